@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "Alter.h"
+
+namespace {
+
+struct GueltigerFall {
+    std::string text;
+    std::int32_t wert;
+};
+
+class AlterGueltig : public testing::TestWithParam<GueltigerFall> {};
+
+TEST_P(AlterGueltig, ergibtWert) {
+    EXPECT_EQ(AlterAusText(GetParam().text), GetParam().wert) << "'" << GetParam().text << "'";
+}
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Texte, AlterGueltig,
+    testing::Values(
+        GueltigerFall{"42", 42}, GueltigerFall{" 42", 42}, GueltigerFall{"    42", 42},
+        GueltigerFall{"+7", 7}, GueltigerFall{"-0", 0}, GueltigerFall{"0", 0},
+        GueltigerFall{"007", 7}, GueltigerFall{"  -5", -5},
+        GueltigerFall{"-0000000000000000000001", -1},
+        GueltigerFall{"2147483647", kMax}, GueltigerFall{"00002147483647", kMax},
+        GueltigerFall{"-2147483648", kMin}, GueltigerFall{"+2147483647", kMax},
+        // every hexadecimal marker, both digit cases
+        GueltigerFall{"$1F", 31}, GueltigerFall{"x1F", 31}, GueltigerFall{"X1f", 31},
+        GueltigerFall{"0x1f", 31}, GueltigerFall{"0X1F", 31}, GueltigerFall{"$aBc", 0xABC},
+        GueltigerFall{"-$10", -16}, GueltigerFall{"+x10", 16}, GueltigerFall{" -0x10", -16},
+        GueltigerFall{"$0", 0}, GueltigerFall{"0x0", 0},
+        // 32 bits read as two's complement, leading zeros free
+        GueltigerFall{"$7FFFFFFF", kMax}, GueltigerFall{"$80000000", kMin},
+        GueltigerFall{"$FFFFFFFF", -1}, GueltigerFall{"-$80000000", kMin},
+        GueltigerFall{"-$FFFFFFFF", 1}, GueltigerFall{"$00000000FFFFFFFF", -1},
+        GueltigerFall{"0x000000000001", 1}));
+
+class AlterUngueltig : public testing::TestWithParam<std::string> {};
+
+TEST_P(AlterUngueltig, wirdAbgelehntMitDemTextInDerMeldung) {
+    const std::string& text = GetParam();
+    try {
+        const auto wert = AlterAusText(text);
+        ADD_FAILURE() << "'" << text << "' ergab " << wert;
+    } catch (const TKonvertierungsfehler& e) {
+        EXPECT_EQ(e.Meldung(), "'" + text + "' ist kein gültiger Integerwert");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texte, AlterUngueltig,
+    testing::Values(
+        // empty, blanks only, stops after sign or marker
+        "", " ", "   ", "-", "+", " -", "$", "x", "X", "0x", "0X", "-$", "+0x",
+        // only byte 32 is skipped, nothing may follow the digits
+        "42 ", "\t42", "\n42", "42\n", "4 2", "1.5", "1,5", "1e3", "zwölf", "42a",
+        std::string("42\0", 3),
+        // one sign only, directly before the number or marker
+        "--1", "+-1", "-+1", "- 1", "+ 1", "$-1", "x+1", "$ 1", "0x 1", "-x",
+        // the marker must come first and be followed by hex digits only
+        "00x1", "1x1", "0x1G", "$G", "$1.0", "0xx1",
+        // decimal overflow at both ends, however many digits
+        "2147483648", "-2147483649", "4294967296", "99999999999999999999",
+        "-99999999999999999999999999999999",
+        // hexadecimal past 32 bits
+        "$100000000", "$FFFFFFFFF", "-$100000000", "0x123456789",
+        // digits outside ASCII
+        "٤٢", "４２"));
+
+TEST(AlterMeldung, enthaeltDenTextWortwoertlich) {
+    // Blanks around the text stay, and printf directives are not expanded.
+    for (const std::string text : {" 42 ", "%s%n%d", "'\"<b>", ""}) {
+        try {
+            AlterAusText(text);
+            ADD_FAILURE() << text;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text + "' ist kein gültiger Integerwert");
+        }
+    }
+}
+
+}  // namespace
