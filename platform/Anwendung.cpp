@@ -1,0 +1,136 @@
+#include "Anwendung.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <cstdio>
+#include <new>
+
+namespace {
+TApplication gApplication;
+}
+TApplication* Application = &gApplication;
+
+QString Anwendungstitel(const QString& dateipfad) {
+    QString name = QFileInfo(dateipfad).fileName();
+    const auto punkt = name.indexOf(QLatin1Char('.'));
+    if (punkt >= 0) name.truncate(punkt);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+std::string Fehlertext(const std::string& meldung) {
+    if (!meldung.empty() && static_cast<unsigned char>(meldung.back()) > '.') return meldung + ".";
+    return meldung;
+}
+
+TFehlerBox::TFehlerBox(const QString& titel, const QString& text, QWidget* parent)
+    : QMessageBox(QMessageBox::Critical, titel, text, QMessageBox::Ok, parent) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+QString TFehlerBox::Kopiertext() const {
+    const QString linie = QStringLiteral("---------------------------\n");
+    QString knoepfe;
+    for (const QAbstractButton* b : buttons()) knoepfe += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+    return linie + windowTitle() + QLatin1Char('\n') + linie + text() + QLatin1Char('\n') + linie + knoepfe +
+           QLatin1Char('\n') + linie;
+}
+
+void TFehlerBox::keyPressEvent(QKeyEvent* e) {
+    if (e == QKeySequence::Copy) {
+        QGuiApplication::clipboard()->setText(Kopiertext());
+        e->accept();
+        return;
+    }
+    QMessageBox::keyPressEvent(e);
+}
+
+TApplication::~TApplication() {
+    // Without Finalize, this runs after main, when Qt's own globals may be
+    // gone already: too late to end Qt cleanly, and the process is ending.
+    for (auto& form : forms_) (void)form.release();
+    (void)qt_.release();
+    (void)deutsch_.release();
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+    qt_ = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("kartei"));
+    // The program speaks German whatever the system's language, Qt's own
+    // texts (context menus, buttons) included.
+    deutsch_ = std::make_unique<QTranslator>();
+    if (deutsch_->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(deutsch_.get());
+}
+
+void TApplication::Aufnehmen(TForm* form) {
+    forms_.emplace_back(form);
+    if (mainForm_ == nullptr) mainForm_ = form;
+}
+
+void TApplication::Run() {
+    if (mainForm_ != nullptr) {
+        mainForm_->show();
+        QApplication::exec();
+    }
+    Finalize();
+}
+
+void TApplication::Finalize() {
+    forms_.clear();
+    mainForm_ = nullptr;
+    if (qt_) {
+        QCoreApplication::removeTranslator(deutsch_.get());
+        qt_.reset();
+    }
+    deutsch_.reset();
+}
+
+std::string TApplication::Title() const {
+    return Anwendungstitel(QCoreApplication::applicationFilePath()).toStdString();
+}
+
+TApplication::TFehlerAnzeiger TApplication::SetzeFehlerAnzeiger(TFehlerAnzeiger anzeiger) {
+    std::swap(anzeiger_, anzeiger);
+    return anzeiger;
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+        Zeigen("Zu wenig Arbeitsspeicher");
+    else
+        Zeigen(e.what());
+}
+
+void TApplication::HandleException(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& fehler) {
+        ShowException(fehler);
+    } catch (...) {
+        Zeigen("Unbekannter Fehler");
+    }
+}
+
+void TApplication::Zeigen(const std::string& meldung) {
+    // Called from the event dispatch: nothing may escape from here.
+    try {
+        QWidget* fenster = QApplication::activeWindow();
+        if (fenster == nullptr) fenster = mainForm_;
+        TFehlerBox box(QString::fromStdString(Title()), QString::fromStdString(Fehlertext(meldung)), fenster);
+        if (anzeiger_)
+            anzeiger_(box);
+        else
+            box.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kartei: %s (%s)\n", meldung.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kartei: %s\n", meldung.c_str());
+    }
+}

@@ -1,0 +1,29 @@
+// A window built from a stored layout.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "Ereignis.h"
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    TNotifyEvent OnCreate;
+
+    // Runs OnCreate; the application calls it once the form is constructed.
+    void DoCreate();
+
+protected:
+    using THandlerTabelle = std::map<std::string, TNotifyEvent>;
+
+    // Finishes a layout that setupUi has just built: the font's point size
+    // becomes pixels at the layout's 96 pixels per inch, labels take the size
+    // of their captions, and the handler names stored with the form
+    // ("OnCreate") and its buttons ("OnClick") are bound to the handlers of
+    // that name. A name the table lacks is a fault of the layout and throws
+    // std::logic_error.
+    void LayoutUebernehmen(const THandlerTabelle& handler);
+};

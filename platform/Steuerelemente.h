@@ -1,0 +1,76 @@
+// The controls a form is built of, on Qt widgets. Each derives from the
+// matching Qt widget so that a Qt Designer layout can place it.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <string>
+
+#include "Ereignis.h"
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr);
+    TNotifyEvent OnClick;
+
+protected:
+    // Return presses a focused button as Space does.
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// A one-line edit box. Its text has no length limit.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+    std::string Text() const;  // UTF-8
+    void SetText(const std::string& text);
+};
+
+// A caption; always plain text, and as large as its caption.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    void AutoSize();
+};
+
+class TMemo;
+
+// The memo's text seen as lines, each ending in a line break.
+class TMemoLines {
+public:
+    explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+    // Appends one line at the end of the memo.
+    void Add(const std::string& line);
+    int Count() const;
+    std::string operator[](int index) const;
+    std::string Text() const;  // the whole memo, UTF-8
+
+private:
+    TMemo& memo_;
+};
+
+// A multi-line edit box: wraps long lines, has no scroll bars, Return starts
+// a new line and Tab moves on to the next control.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    ~TMemo() override;
+    TMemoLines Lines{*this};
+
+private:
+    friend class TMemoLines;
+    friend void HandlerAusfuehren(const TNotifyEvent& handler);
+    // Inserting line by line while a handler runs goes into one open edit
+    // block, so the document is laid out once and not once per line.
+    QTextCursor& Schreibstelle();
+    static void SchreibstellenSchliessen();
+    QTextCursor schreibstelle_;
+    bool offen_ = false;
+};

@@ -1,0 +1,416 @@
+// The main window, driven as a user would: mouse clicks and key presses on
+// the real widgets, headless.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../KartenHilfe.h"
+#include "Anwendung.h"
+#include "Unit1.h"
+
+namespace {
+
+struct TGezeigt {
+    QString titel, text;
+    QMessageBox::Icon icon;
+    QStringList knoepfe;
+    Qt::TextFormat format;
+    Qt::WindowModality modalitaet;
+};
+
+QStringList Zeilen(const TMemo* memo) {
+    QStringList z;
+    for (int i = 0; i < memo->Lines.Count(); ++i) z << QString::fromStdString(memo->Lines[i]);
+    return z;
+}
+
+QStringList Karte(const char* name, const char* vorname, const char* alter) {
+    return {QString::fromUtf8(name), QString::fromUtf8(vorname), QString::fromUtf8(alter), "***************"};
+}
+
+}  // namespace
+
+class FensterTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    std::vector<TGezeigt> gezeigt;
+
+    // Types text key by key; keys beyond ASCII arrive as text events, as an
+    // input method would send them.
+    static void Tippen(QWidget* w, const QString& text, bool leeren = true) {
+        if (leeren) QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClick(w, Qt::Key_Delete);
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(w, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    void Eintragen(const QString& name, const QString& vorname, const QString& alter) {
+        Tippen(form->Edit1, name);
+        Tippen(form->Edit2, vorname);
+        Tippen(form->Edit3, alter);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+    }
+    void Anzeigen() { QTest::mouseClick(form->Button2, Qt::LeftButton); }
+
+private slots:
+    void init() {
+        KartenFreigeben();
+        gezeigt.clear();
+        Application->SetzeFehlerAnzeiger([this](TFehlerBox& box) {
+            QStringList knoepfe;
+            for (auto* b : box.buttons()) knoepfe << b->text();
+            gezeigt.push_back({box.windowTitle(), box.text(), box.icon(), knoepfe, box.textFormat(),
+                               box.windowModality()});
+        });
+        form = std::make_unique<TForm1>();
+        form->DoCreate();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        KartenFreigeben();
+        Application->SetzeFehlerAnzeiger({});
+    }
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("klasse");
+        QTest::addColumn<QRect>("lage");
+        QTest::addColumn<QString>("beschriftung");
+        // in stored order, which is also the order of creation and stacking
+        QTest::newRow("Label1") << "Label1" << "TLabel" << QRect(16, 96, 31, 13) << "Name:";
+        QTest::newRow("Label2") << "Label2" << "TLabel" << QRect(8, 136, 49, 13) << "Vorname :";
+        QTest::newRow("Label3") << "Label3" << "TLabel" << QRect(16, 176, 30, 13) << "Alter :";
+        QTest::newRow("Button1") << "Button1" << "TButton" << QRect(24, 32, 81, 33) << "Eintragen";
+        QTest::newRow("Edit1") << "Edit1" << "TEdit" << QRect(64, 96, 97, 21) << "";
+        QTest::newRow("Edit2") << "Edit2" << "TEdit" << QRect(64, 136, 97, 21) << "";
+        QTest::newRow("Button2") << "Button2" << "TButton" << QRect(24, 240, 97, 25) << "Anzeigen";
+        QTest::newRow("Memo1") << "Memo1" << "TMemo" << QRect(184, 32, 209, 257) << "";
+        QTest::newRow("Edit3") << "Edit3" << "TEdit" << QRect(64, 176, 97, 21) << "";
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QString, klasse);
+        QFETCH(QRect, lage);
+        QFETCH(QString, beschriftung);
+
+        QWidget* w = form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(QString(w->metaObject()->className()), klasse);
+        static const QStringList reihenfolge = {"Label1", "Label2", "Label3", "Button1", "Edit1",
+                                                "Edit2",  "Button2", "Memo1", "Edit3"};
+        QCOMPARE(form->children().indexOf(w), reihenfolge.indexOf(name));
+        QCOMPARE(w->font(), form->font());
+
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            // Labels keep their place and take the size of their caption.
+            QCOMPARE(label->pos(), lage.topLeft());
+            const QFontMetrics fm(label->font());
+            QVERIFY(label->width() >= fm.horizontalAdvance(beschriftung));
+            QVERIFY(label->width() <= fm.horizontalAdvance(beschriftung) + 2);
+            QCOMPARE(label->height(), fm.height());
+            QCOMPARE(label->text(), beschriftung);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        } else {
+            QCOMPARE(w->geometry(), lage);
+            if (auto* button = qobject_cast<QPushButton*>(w)) QCOMPARE(button->text(), beschriftung);
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) QVERIFY(edit->text().isEmpty());
+        }
+    }
+
+    void fenster() {
+        QCOMPARE(form->windowTitle(), QString("Form1"));
+        QCOMPARE(form->size(), QSize(412, 336));
+        QCOMPARE(form->font().family(), QString("Tahoma"));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(QFontMetrics(form->font()).height(), 13);
+        QCOMPARE(form->backgroundRole(), QPalette::Button);
+        QVERIFY(form->autoFillBackground());
+        QVERIFY(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() == 9);
+
+        // Controls stay where they are when the window grows.
+        const QRect memo = form->Memo1->geometry(), knopf = form->Button2->geometry();
+        form->resize(900, 700);
+        QCOMPARE(form->Memo1->geometry(), memo);
+        QCOMPARE(form->Button2->geometry(), knopf);
+
+        TMemo* m = form->Memo1;
+        QVERIFY(m->toPlainText().isEmpty());
+        QCOMPARE(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void tastatur() {
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
+        const std::vector<QWidget*> ring = {form->Edit1, form->Edit2, form->Button2,
+                                            form->Memo1, form->Edit3, form->Button1};
+        for (QWidget* naechstes : ring) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), naechstes);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), form->Edit3);
+
+        // Return in the memo starts a new line; Tab leaves it without typing.
+        form->Memo1->setFocus();
+        QTest::keyClicks(form->Memo1, "ab");
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QTest::keyClicks(form->Memo1, "cd");
+        QTest::keyClick(form->Memo1, Qt::Key_Tab);
+        QCOMPARE(form->Memo1->toPlainText(), QString("ab\ncd"));
+        QCOMPARE(QApplication::focusWidget(), form->Edit3);
+    }
+
+    void knoepfeMitTasten() {
+        form->Edit3->setText("5");
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, Qt::Key_Space);
+        QCOMPARE(Kette().size(), 1u);
+        QTest::keyClick(form->Button1, Qt::Key_Return);
+        QTest::keyClick(form->Button1, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(Kette().size(), 3u);
+        form->Button2->setFocus();
+        QTest::keyClick(form->Button2, Qt::Key_Return);
+        QCOMPARE(form->Memo1->Lines.Count(), 12);
+    }
+
+    void eintragenUndAnzeigen() {
+        Anzeigen();  // nothing filed yet: the memo stays empty
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+
+        Eintragen("Meier", "Jan", "40");
+        Eintragen("Müller", "Eva", " 7");
+        Eintragen("Bauer", "Eva", "$1F");
+        // The boxes keep what was typed.
+        QCOMPARE(form->Edit1->text(), QString("Bauer"));
+        QCOMPARE(form->Edit3->text(), QString("$1F"));
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+
+        // Text the user typed into the memo stays, the listing goes below it.
+        form->Memo1->setFocus();
+        Tippen(form->Memo1, "Notiz", false);
+        Anzeigen();
+        const QStringList einmal = Karte("Bauer", "Eva", "31") + Karte("Meier", "Jan", "40") +
+                                   Karte("Müller", "Eva", "7");
+        QCOMPARE(Zeilen(form->Memo1), QStringList{"Notiz"} + einmal);
+
+        Anzeigen();
+        QCOMPARE(Zeilen(form->Memo1), QStringList{"Notiz"} + einmal + einmal);
+        QVERIFY(gezeigt.empty());
+    }
+
+    void gleicheKarteZweimal() {
+        Eintragen("Meier", "Jan", "40");
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Anzeigen();
+        QCOMPARE(Zeilen(form->Memo1), Karte("Meier", "Jan", "40") + Karte("Meier", "Jan", "40"));
+    }
+
+    void ungueltigesAlter_data() {
+        QTest::addColumn<QString>("alter");
+        QTest::newRow("leer") << "";
+        QTest::newRow("leerzeichen") << " 4 2 ";
+        QTest::newRow("markup") << "<b>1</b>";
+        QTest::newRow("format") << "%s%n%1";
+        QTest::newRow("zu_gross") << "2147483648";
+    }
+    void ungueltigesAlter() {
+        QFETCH(QString, alter);
+        Eintragen("Meier", "Jan", "40");
+        Eintragen("Bauer", "Eva", alter);
+
+        QCOMPARE(gezeigt.size(), 1u);
+        const TGezeigt& box = gezeigt.front();
+        QCOMPARE(box.text, "'" + alter + "' ist kein gültiger Integerwert.");
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.titel, QString::fromStdString(Application->Title()));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.knoepfe, QStringList{"OK"});
+        QCOMPARE(box.modalitaet, Qt::WindowModal);
+
+        // Nothing filed, the boxes as typed, and the window goes on working.
+        QCOMPARE(Reihenfolge(), std::vector<std::string>{"Meier/Jan"});
+        QCOMPARE(form->Edit1->text(), QString("Bauer"));
+        QCOMPARE(form->Edit3->text(), alter);
+        Tippen(form->Edit3, "30");
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Anzeigen();
+        QCOMPARE(Zeilen(form->Memo1), Karte("Bauer", "Eva", "30") + Karte("Meier", "Jan", "40"));
+    }
+
+    void echteFehlerbox() {
+        Application->SetzeFehlerAnzeiger({});
+        QString text, zwischenablage, titel;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<TFehlerBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            titel = box->windowTitle();
+            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+            QVERIFY(label);
+            text = label->text();
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            zwischenablage = QGuiApplication::clipboard()->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        Eintragen("Meier", "Jan", "<i>x</i>");
+        QCOMPARE(text, QString("'<i>x</i>' ist kein gültiger Integerwert."));
+        QCOMPARE(zwischenablage, "---------------------------\n" + titel +
+                                     "\n---------------------------\n'<i>x</i>' ist kein gültiger "
+                                     "Integerwert.\n---------------------------\nOK   \n"
+                                     "---------------------------\n");
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(Kette().empty());
+        Tippen(form->Edit3, "1");
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(Kette().size(), 1u);
+    }
+
+    void titel_data() {
+        QTest::addColumn<QString>("pfad");
+        QTest::addColumn<QString>("titel");
+        QTest::newRow("kartei") << "/usr/bin/kartei" << "kartei";
+        QTest::newRow("kopie") << "/tmp/KARTEI.bin" << "Kartei";
+        QTest::newRow("punkte") << "Mein.Prog.exe" << "Mein";
+        QTest::newRow("umlaut") << "/opt/ÄRGER" << "Ärger";
+        QTest::newRow("punkt_vorn") << "/x/.versteckt" << "";
+    }
+    void titel() {
+        QFETCH(QString, pfad);
+        QFETCH(QString, titel);
+        QCOMPARE(Anwendungstitel(pfad), titel);
+    }
+
+    // The title comes from the file the process was started from.
+    void titelEinerKopie() {
+        QTemporaryDir dir;
+        const QString kopie = dir.filePath("TEST_Fenster.bin");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), kopie));
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("KARTEI_TEST_TITEL", "1");
+        p.setProcessEnvironment(env);
+        p.start(kopie, {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("Test_fenster"));
+    }
+
+    void deutscheKontextmenues() {
+        for (QWidget* w : std::vector<QWidget*>{form->Edit1, form->Memo1}) {
+            std::unique_ptr<QMenu> menue;
+            if (auto* e = qobject_cast<QLineEdit*>(w)) menue.reset(e->createStandardContextMenu());
+            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) menue.reset(m->createStandardContextMenu());
+            QStringList texte;
+            for (QAction* a : menue->actions())
+                if (!a->isSeparator()) texte << a->text().remove('&').section('\t', 0, 0);
+            for (const char* erwartet : {"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren",
+                                         "Einfügen", "Löschen", "Alles auswählen"})
+                QVERIFY2(texte.contains(QString::fromUtf8(erwartet)), qPrintable(texte.join(", ")));
+        }
+    }
+
+    void bildschirmleser() {
+        const std::vector<std::pair<QWidget*, QString>> boxen = {
+            {form->Edit1, "Name:"}, {form->Edit2, "Vorname :"}, {form->Edit3, "Alter :"}};
+        for (const auto& [edit, name] : boxen) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), name);
+        }
+    }
+
+    // Run with QT_SCALE_FACTOR=2: the whole window doubles, every control in
+    // its place.
+    void skaliert() {
+        if (qgetenv("QT_SCALE_FACTOR") != "2") QSKIP("nur mit QT_SCALE_FACTOR=2");
+        Eintragen("Meier", "Jan", "40");
+        Anzeigen();
+        const QPixmap bild = form->grab();
+        QCOMPARE(bild.devicePixelRatio(), 2.0);
+        QCOMPARE(bild.size(), QSize(824, 672));
+        const QImage ganz = bild.toImage();
+        const auto kinder = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < kinder.size(); ++i) {
+            QWidget* w = kinder[i];
+            // What a later sibling covers is not the control's to show.
+            QRegion frei(w->rect());
+            for (qsizetype j = i + 1; j < kinder.size(); ++j)
+                frei -= kinder[j]->geometry().translated(-w->pos());
+            const QRect r = frei.boundingRect();
+            QVERIFY(r.width() > 0);
+            const QImage teil = ganz.copy(QRect((w->pos() + r.topLeft()) * 2, r.size() * 2));
+            const QImage allein = w->grab(r).toImage().convertToFormat(teil.format());
+            QCOMPARE(allein.size(), r.size() * 2);
+            QVERIFY2(teil == allein, qPrintable(w->objectName()));
+        }
+    }
+
+    void bildFuerDieBeschreibung() {
+        Eintragen("Meier", "Jan", "40");
+        Eintragen("Bauer", "Eva", "31");
+        Eintragen("Müller", "Jörg", "57");
+        Anzeigen();
+        const QString datei = QDir(KARTEI_TEST_AUSGABE).filePath("kartei.png");
+        QVERIFY(form->grab().save(datei));
+        QVERIFY(QImage(datei).size() == QSize(412, 336) * form->devicePixelRatio());
+    }
+
+    // The program's own start, run in a child process: it shows the window,
+    // runs until the window is closed and exits with 0.
+    void programmEndetMitDemFenster() {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("KARTEI_TEST_PROGRAMM", "1");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("gezeigt geschlossen"));
+    }
+};
+
+int main(int argc, char** argv) {
+    Application->Initialize(argc, argv);
+    if (qEnvironmentVariableIsSet("KARTEI_TEST_TITEL")) {
+        std::printf("%s\n", Application->Title().c_str());
+        Application->Finalize();
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("KARTEI_TEST_PROGRAMM")) {
+        // The entry's steps, with the window closed once it is on screen.
+        Application->CreateForm(Form1);
+        QTimer::singleShot(0, [] {
+            if (Form1->isVisible() && Application->MainForm() == Form1) std::printf("gezeigt ");
+            Form1->close();
+        });
+        Application->Run();
+        std::printf("geschlossen\n");
+        return 0;
+    }
+    FensterTest test;
+    const int ergebnis = QTest::qExec(&test, argc, argv);
+    Application->Finalize();
+    return ergebnis;
+}
+
+#include "test_fenster.moc"
