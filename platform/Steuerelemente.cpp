@@ -12,7 +12,7 @@
 
 namespace {
 int gHandlerTiefe = 0;
-std::vector<TMemo*> gOffeneMemos;
+std::vector<TMemo*> gWartendeMemos;  // memos with lines not yet inserted
 }  // namespace
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
@@ -49,46 +49,41 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 TMemo::~TMemo() {
-    gOffeneMemos.erase(std::remove(gOffeneMemos.begin(), gOffeneMemos.end(), this), gOffeneMemos.end());
+    gWartendeMemos.erase(std::remove(gWartendeMemos.begin(), gWartendeMemos.end(), this), gWartendeMemos.end());
 }
 
-QTextCursor& TMemo::Schreibstelle() {
-    if (!offen_) {
-        schreibstelle_ = QTextCursor(document());
-        schreibstelle_.beginEditBlock();
-        offen_ = true;
-        gOffeneMemos.push_back(this);
-    }
-    return schreibstelle_;
+void TMemo::Einfuegen() {
+    if (anstehend_.isEmpty()) return;
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(anstehend_);
+    anstehend_.clear();
+    // Like typing, appending leaves the caret after the new text and brings
+    // it into view.
+    setTextCursor(c);
+    ensureCursorVisible();
 }
 
-void TMemo::SchreibstellenSchliessen() {
-    for (TMemo* memo : gOffeneMemos) {
-        memo->schreibstelle_.endEditBlock();
-        memo->offen_ = false;
-        // Like typing, appending leaves the caret after the new text and
-        // brings it into view.
-        QTextCursor ende(memo->document());
-        ende.movePosition(QTextCursor::End);
-        memo->setTextCursor(ende);
-        memo->ensureCursorVisible();
-    }
-    gOffeneMemos.clear();
+void TMemo::AlleEinfuegen() {
+    for (TMemo* memo : gWartendeMemos) memo->Einfuegen();
+    gWartendeMemos.clear();
 }
 
 void TMemoLines::Add(const std::string& line) {
-    const bool einzeln = gHandlerTiefe == 0;
-    QTextCursor& c = memo_.Schreibstelle();
-    c.movePosition(QTextCursor::End);
-    // A last line without its line break (typed by the user) gets one first,
-    // so the new line never joins it.
-    if (!c.block().text().isEmpty()) c.insertBlock();
-    c.insertText(QString::fromStdString(line));
-    c.insertBlock();
-    if (einzeln) TMemo::SchreibstellenSchliessen();
+    QString& anstehend = memo_.anstehend_;
+    if (anstehend.isEmpty()) {
+        // A last line without its line break (typed by the user) gets one
+        // first, so the new line never joins it.
+        if (!memo_.document()->lastBlock().text().isEmpty()) anstehend += QLatin1Char('\n');
+        gWartendeMemos.push_back(&memo_);
+    }
+    anstehend += QString::fromStdString(line);
+    anstehend += QLatin1Char('\n');
+    if (gHandlerTiefe == 0) TMemo::AlleEinfuegen();
 }
 
 int TMemoLines::Count() const {
+    memo_.Einfuegen();
     const QTextDocument* d = memo_.document();
     const int bloecke = d->blockCount();
     // The empty block after the last line break is where the next line goes.
@@ -96,10 +91,14 @@ int TMemoLines::Count() const {
 }
 
 std::string TMemoLines::operator[](int index) const {
+    memo_.Einfuegen();
     return memo_.document()->findBlockByNumber(index).text().toStdString();
 }
 
-std::string TMemoLines::Text() const { return memo_.toPlainText().toStdString(); }
+std::string TMemoLines::Text() const {
+    memo_.Einfuegen();
+    return memo_.toPlainText().toStdString();
+}
 
 void HandlerAusfuehren(const TNotifyEvent& handler) {
     if (!handler) return;
@@ -111,6 +110,6 @@ void HandlerAusfuehren(const TNotifyEvent& handler) {
         fehler = std::current_exception();
     }
     // Lay out what the handler wrote before an error box can show up.
-    if (--gHandlerTiefe == 0) TMemo::SchreibstellenSchliessen();
+    if (--gHandlerTiefe == 0) TMemo::AlleEinfuegen();
     if (fehler) Application->HandleException(fehler);
 }

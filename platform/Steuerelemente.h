@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <string>
 
 #include "Ereignis.h"
@@ -67,10 +66,10 @@ public:
 private:
     friend class TMemoLines;
     friend void HandlerAusfuehren(const TNotifyEvent& handler);
-    // Inserting line by line while a handler runs goes into one open edit
-    // block, so the document is laid out once and not once per line.
-    QTextCursor& Schreibstelle();
-    static void SchreibstellenSchliessen();
-    QTextCursor schreibstelle_;
-    bool offen_ = false;
+    // Lines added while a handler runs are collected and inserted as one
+    // block when it returns (or when the lines are read), so the document is
+    // laid out once and not once per line.
+    void Einfuegen();
+    static void AlleEinfuegen();
+    QString anstehend_;
 };
