@@ -60,7 +60,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize(int& argc, char** argv) {
     qt_ = std::make_unique<QApplication>(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("kartei"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.kartei.Kartei"));
     // The program speaks German whatever the system's language, Qt's own
     // texts (context menus, buttons) included.
     deutsch_ = std::make_unique<QTranslator>();

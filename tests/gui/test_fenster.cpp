@@ -284,6 +284,24 @@ private slots:
         QCOMPARE(Kette().size(), 1u);
     }
 
+    // A full stop is added only after a character that sorts after it.
+    void fehlertext_data() {
+        QTest::addColumn<QString>("meldung");
+        QTest::addColumn<QString>("gezeigt");
+        QTest::newRow("buchstabe") << "Zu wenig Arbeitsspeicher" << "Zu wenig Arbeitsspeicher.";
+        QTest::newRow("ziffer") << "Fehler 1" << "Fehler 1.";
+        QTest::newRow("umlaut") << "Größe" << "Größe.";
+        QTest::newRow("punkt") << "Ende." << "Ende.";
+        QTest::newRow("minus") << "a -" << "a -";
+        QTest::newRow("ausruf") << "Halt!" << "Halt!";
+        QTest::newRow("leer") << "" << "";
+    }
+    void fehlertext() {
+        QFETCH(QString, meldung);
+        QFETCH(QString, gezeigt);
+        QCOMPARE(QString::fromStdString(Fehlertext(meldung.toStdString())), gezeigt);
+    }
+
     void titel_data() {
         QTest::addColumn<QString>("pfad");
         QTest::addColumn<QString>("titel");
