@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless: once with AddressSanitizer
-# and UBSan, once as shipped (with the benchmark smoke runs). Installs what is
-# missing first. The last lines are CTest's summary.
+# and UBSan, a short fuzzing run with clang, and once as shipped (with the
+# package checks and benchmark smoke runs). Installs what is missing first.
+# The last lines are CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/pakete.sh $(sed -n 's/^\(bauen\|testen\): //p' scripts/pakete.txt)
@@ -13,11 +14,22 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON -DKARTEI_
 cmake --build build/asan -j"$jobs"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$jobs"
+fuzz=false
+if command -v clang++ >/dev/null; then
+  fuzz=true
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARTEI_FUZZ=ON \
+    -DKARTEI_GUI=OFF -DKARTEI_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j"$jobs"
+fi
 
 # Any sanitizer report fails the test it came from.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== Tests mit AddressSanitizer und UBSan =="
 ctest --test-dir build/asan --output-on-failure -j"$jobs"
+if $fuzz; then
+  echo "== Fuzzing (kurz) und Tests mit clang =="
+  ctest --test-dir build/fuzz --output-on-failure -j"$jobs"
+fi
 echo "== Tests =="
 ctest --test-dir build/test --output-on-failure -j"$jobs"

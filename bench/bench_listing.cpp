@@ -49,6 +49,18 @@ std::unique_ptr<TForm1> Fenster() {
     return form;
 }
 
+// Resident memory of this process in MiB.
+double RssMiB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char zeile[256];
+    long kb = 0;
+    while (std::fgets(zeile, sizeof zeile, f))
+        if (std::sscanf(zeile, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return static_cast<double>(kb) / 1024.0;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -89,6 +101,19 @@ int main(int argc, char** argv) {
                     Median(block), verhaeltnis);
         if (!einzeln.empty()) std::printf(" (zeilenweise appendPlainText: %.3f s)", einzeln.front());
         std::printf("\n");
+    }
+    {
+        // Memory of 100,000 cards, listed twice into the memo.
+        auto form = Fenster();
+        const double vorher = RssMiB();
+        KartenEintragen(100000);
+        const double karten = RssMiB();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        const double memo = RssMiB();
+        std::printf("Speicher: 100000 Karten +%.1f MiB, zweimal angezeigt (%d Zeilen) +%.1f MiB, zusammen %.1f MiB\n",
+                    karten - vorher, form->Memo1->Lines.Count(), memo - karten, memo - vorher);
+        KartenFreigeben();
     }
     Application->Finalize();
     std::printf("listing ratio: %.2f\n", verhaeltnis);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <cstdio>
 #include <new>
 
@@ -26,18 +27,42 @@ std::string Fehlertext(const std::string& meldung) {
     return meldung;
 }
 
-TFehlerBox::TFehlerBox(const QString& titel, const QString& text, QWidget* parent)
-    : QMessageBox(QMessageBox::Critical, titel, text, QMessageBox::Ok, parent) {
+namespace {
+
+// What of a message fits a box on this screen: at most 20 lines, each cut in
+// the middle to a width well inside the screen, so that the box and its OK
+// button stay on screen. Start and end of each line stay visible.
+QString Anzeigetext(const QString& meldung, const QFontMetrics& fm, int breite) {
+    constexpr int maxZeilen = 20;
+    constexpr qsizetype vorschnitt = 4000;  // keeps eliding a huge line cheap
+    QStringList zeilen = meldung.split(QLatin1Char('\n'));
+    if (zeilen.size() > maxZeilen) {
+        zeilen = zeilen.mid(0, maxZeilen - 2) + QStringList{QStringLiteral("…"), zeilen.last()};
+    }
+    for (QString& z : zeilen) {
+        if (z.size() > 2 * vorschnitt) z = z.left(vorschnitt) + QStringLiteral("…") + z.right(vorschnitt);
+        z = fm.elidedText(z, Qt::ElideMiddle, breite);
+    }
+    return zeilen.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+TFehlerBox::TFehlerBox(const QString& titel, const QString& meldung, QWidget* parent)
+    : QMessageBox(QMessageBox::Critical, titel, QString(), QMessageBox::Ok, parent), meldung_(meldung) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int breite = s ? qMin(s->availableGeometry().width() * 3 / 4, 800) : 500;
+    setText(Anzeigetext(meldung, fontMetrics(), breite));
 }
 
 QString TFehlerBox::Kopiertext() const {
     const QString linie = QStringLiteral("---------------------------\n");
     QString knoepfe;
     for (const QAbstractButton* b : buttons()) knoepfe += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
-    return linie + windowTitle() + QLatin1Char('\n') + linie + text() + QLatin1Char('\n') + linie + knoepfe +
+    return linie + windowTitle() + QLatin1Char('\n') + linie + meldung_ + QLatin1Char('\n') + linie + knoepfe +
            QLatin1Char('\n') + linie;
 }
 

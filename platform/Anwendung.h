@@ -14,15 +14,20 @@
 #include "Formular.h"
 
 // The box an error is shown in: error icon, one OK button, plain selectable
-// text. Ctrl+C copies its title, text and button as one block of text.
+// text. A message too large for the screen is shortened in the middle for
+// display; Ctrl+C copies title, whole message and button as one block of text.
 class TFehlerBox : public QMessageBox {
     Q_OBJECT
 public:
-    TFehlerBox(const QString& titel, const QString& text, QWidget* parent);
+    TFehlerBox(const QString& titel, const QString& meldung, QWidget* parent);
+    const QString& Meldung() const { return meldung_; }
     QString Kopiertext() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString meldung_;
 };
 
 class TApplication {

@@ -41,11 +41,42 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText);
 
 void TLabel::AutoSize() { resize(sizeHint()); }
 
+namespace {
+
+// Qt's line breaking at word boundaries rescans a word for every line the
+// word fills, so one line of a million characters without a space takes
+// minutes. Past this length a word is broken anywhere, which is what
+// word-boundary wrapping would end up doing with it anyway.
+constexpr int kLangesWort = 1000;
+
+bool HatLangesWort(const QString& text) {
+    int lauf = 0;
+    for (const QChar c : text) {
+        lauf = c.isSpace() ? 0 : lauf + 1;
+        if (lauf > kLangesWort) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // Checked before the changed text is laid out, whoever changed it.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int von, int, int neu) {
+        if (wordWrapMode() == QTextOption::WrapAnywhere) return;
+        const QTextBlock ende = document()->findBlock(von + neu).next();
+        for (QTextBlock b = document()->findBlock(von); b.isValid() && b != ende; b = b.next()) {
+            if (b.length() > kLangesWort && HatLangesWort(b.text())) {
+                setWordWrapMode(QTextOption::WrapAnywhere);
+                return;
+            }
+        }
+    });
 }
 
 TMemo::~TMemo() {
@@ -77,7 +108,12 @@ void TMemoLines::Add(const std::string& line) {
         if (!memo_.document()->lastBlock().text().isEmpty()) anstehend += QLatin1Char('\n');
         gWartendeMemos.push_back(&memo_);
     }
+    const auto beginn = anstehend.size();
     anstehend += QString::fromStdString(line);
+    // The text document keeps these two noncharacters for its own frame
+    // marks and would start a new line at each; they show as U+FFFD.
+    for (auto i = beginn; i < anstehend.size(); ++i)
+        if (anstehend[i] == QChar(0xFDD0) || anstehend[i] == QChar(0xFDD1)) anstehend[i] = QChar::ReplacementCharacter;
     anstehend += QLatin1Char('\n');
     if (gHandlerTiefe == 0) TMemo::AlleEinfuegen();
 }

@@ -129,6 +129,24 @@ TEST_F(KarteiTest, namenGehenAlsReferenzAnDieAusgabe) {
     EXPECT_EQ(uebergeben[1], &Head->Vorname);
 }
 
+TEST_F(KarteiTest, jederByteWertUndRiesigeTexte) {
+    std::string alle;
+    for (int b = 0; b < 256; ++b) alle += static_cast<char>(b);  // NUL and invalid UTF-8 too
+    const std::string mb(1 << 20, 'N');
+    KarteEintragen(mb, "", std::string(1 << 20, '0') + "7");
+    KarteEintragen(alle, alle, std::string(1 << 20, ' ') + "42");
+
+    const std::string zuGross(1 << 20, '9');
+    try {
+        KarteEintragen("x", "y", zuGross);
+        ADD_FAILURE();
+    } catch (const TKonvertierungsfehler& e) {
+        EXPECT_EQ(e.Meldung(), "'" + zuGross + "' ist kein gültiger Integerwert");
+    }
+    EXPECT_EQ(Auflistung(), (std::vector<std::string>{alle, alle, "42", "***************",
+                                                     mb, "", "7", "***************"}));
+}
+
 TEST_F(KarteiTest, eineMillionKarten) {
     // Filed in descending order, so each filing stops at the head.
     constexpr int anzahl = 1'000'000;

@@ -15,78 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "../KartenHilfe.h"
-#include "Anwendung.h"
-#include "Unit1.h"
 
-namespace {
+#include "FensterHilfe.h"
 
-struct TGezeigt {
-    QString titel, text;
-    QMessageBox::Icon icon;
-    QStringList knoepfe;
-    Qt::TextFormat format;
-    Qt::WindowModality modalitaet;
-};
-
-QStringList Zeilen(const TMemo* memo) {
-    QStringList z;
-    for (int i = 0; i < memo->Lines.Count(); ++i) z << QString::fromStdString(memo->Lines[i]);
-    return z;
-}
-
-QStringList Karte(const char* name, const char* vorname, const char* alter) {
-    return {QString::fromUtf8(name), QString::fromUtf8(vorname), QString::fromUtf8(alter), "***************"};
-}
-
-}  // namespace
-
-class FensterTest : public QObject {
+class FensterTest : public QObject, TFensterHilfe {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> form;
-    std::vector<TGezeigt> gezeigt;
-
-    // Types text key by key; keys beyond ASCII arrive as text events, as an
-    // input method would send them.
-    static void Tippen(QWidget* w, const QString& text, bool leeren = true) {
-        if (leeren) QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClick(w, Qt::Key_Delete);
-        for (const QChar c : text) {
-            if (c.unicode() < 128)
-                QTest::keyClick(w, c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-    void Eintragen(const QString& name, const QString& vorname, const QString& alter) {
-        Tippen(form->Edit1, name);
-        Tippen(form->Edit2, vorname);
-        Tippen(form->Edit3, alter);
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-    }
-    void Anzeigen() { QTest::mouseClick(form->Button2, Qt::LeftButton); }
-
 private slots:
-    void init() {
-        KartenFreigeben();
-        gezeigt.clear();
-        Application->SetzeFehlerAnzeiger([this](TFehlerBox& box) {
-            QStringList knoepfe;
-            for (auto* b : box.buttons()) knoepfe << b->text();
-            gezeigt.push_back({box.windowTitle(), box.text(), box.icon(), knoepfe, box.textFormat(),
-                               box.windowModality()});
-        });
-        form = std::make_unique<TForm1>();
-        form->DoCreate();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
-    void cleanup() {
-        form.reset();
-        KartenFreigeben();
-        Application->SetzeFehlerAnzeiger({});
-    }
+    void init() { QVERIFY(Oeffnen()); }
+    void cleanup() { Schliessen(); }
 
     void layout_data() {
         QTest::addColumn<QString>("name");
