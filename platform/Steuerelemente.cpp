@@ -3,7 +3,6 @@
 #include "Anwendung.h"
 
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <algorithm>
 #include <exception>

@@ -1,33 +1,11 @@
-// Running out of memory while a card is filed. This executable replaces the
-// global operator new so that the n-th allocation from a chosen point fails.
+// Running out of memory while a card is filed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "Allokationsfehler.h"
 #include "KartenHilfe.h"
-
-namespace {
-long gBisFehler = -1;  // allocations left before one fails; -1: never fail
-}
-
-void* operator new(std::size_t groesse) {
-    if (gBisFehler == 0) {
-        gBisFehler = -1;
-        throw std::bad_alloc();
-    }
-    if (gBisFehler > 0) --gBisFehler;
-    if (void* p = std::malloc(groesse ? groesse : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the operator new above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -6,10 +6,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QProcess>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 #include <memory>
 #include <string>

@@ -1,37 +1,16 @@
 // The window under what a user, a clipboard or a long day can throw at it:
 // huge pastes, every character, many cards, many errors, no memory left.
-// This executable replaces operator new, so that a test can make the n-th
+// Linked with the failing operator new, so that a test can make the n-th
 // allocation from a chosen point fail.
 #include <QApplication>
 #include <QClipboard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "../Allokationsfehler.h"
 #include "FensterHilfe.h"
-
-namespace {
-long gBisFehler = -1;  // allocations left before one fails; -1: never fail
-}
-
-void* operator new(std::size_t groesse) {
-    if (gBisFehler == 0) {
-        gBisFehler = -1;
-        throw std::bad_alloc();
-    }
-    if (gBisFehler > 0) --gBisFehler;
-    if (void* p = std::malloc(groesse ? groesse : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the operator new above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
