@@ -15,7 +15,15 @@ bool IstZiffer(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Concatenated, not formatted: the typed text may itself contain '%'.
 TKonvertierungsfehler::TKonvertierungsfehler(const std::string& text)
-    : meldung_("'" + text + "' ist kein gültiger Integerwert") {}
+    : meldung_("'" + text + "' ist kein gültiger Integerwert") {
+    anzeige_.reserve(meldung_.size());
+    for (const char c : meldung_) {
+        if (c == '\0')
+            anzeige_ += "\xE2\x90\x80";
+        else
+            anzeige_ += c;
+    }
+}
 
 std::int32_t AlterAusText(const std::string& text) {
     const std::size_t n = text.size();

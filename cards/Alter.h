@@ -5,17 +5,19 @@
 #include <exception>
 #include <string>
 
-// Raised for a text that is no valid 32-bit integer. what() is the message
-// shown to the user, with the typed text inserted literally; Meldung() is the
-// same, whole even where the text holds a NUL byte.
+// Raised for a text that is no valid 32-bit integer. Meldung() is the
+// message, with the typed text inserted literally. what() is the same for
+// display; as a C string it cannot hold a NUL byte, so each one shows as the
+// symbol for NUL (U+2400) there instead of cutting the message short.
 class TKonvertierungsfehler : public std::exception {
 public:
     explicit TKonvertierungsfehler(const std::string& text);
-    const char* what() const noexcept override { return meldung_.c_str(); }
+    const char* what() const noexcept override { return anzeige_.c_str(); }
     const std::string& Meldung() const noexcept { return meldung_; }
 
 private:
     std::string meldung_;
+    std::string anzeige_;
 };
 
 // Converts text to a 32-bit signed integer:

@@ -86,4 +86,15 @@ TEST(AlterMeldung, enthaeltDenTextWortwoertlich) {
     }
 }
 
+TEST(AlterMeldung, nulBytesBleibenSichtbar) {
+    const std::string text("4\0 2", 4);
+    try {
+        AlterAusText(text);
+        ADD_FAILURE();
+    } catch (const TKonvertierungsfehler& e) {
+        EXPECT_EQ(e.Meldung(), "'" + text + "' ist kein gültiger Integerwert");
+        EXPECT_EQ(std::string(e.what()), "'4\u2400 2' ist kein gültiger Integerwert");
+    }
+}
+
 }  // namespace

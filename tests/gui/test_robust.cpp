@@ -145,6 +145,15 @@ private slots:
         QCOMPARE(gezeigt.front().meldung, "'" + fremd + "' ist kein gültiger Integerwert.");
     }
 
+    void nulImAlter() {
+        Einfuegen(form->Edit3, QString("4") + QChar(0) + "2");
+        QCOMPARE(form->Edit3->text().size(), 3);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(gezeigt.size(), 1u);
+        QCOMPARE(gezeigt.front().text, QString("'4\u24002' ist kein gültiger Integerwert."));
+        QVERIFY(Kette().empty());
+    }
+
     void hunderttausendKartenZweimalAngezeigt() {
         constexpr int anzahl = 100000;
         char name[16];
