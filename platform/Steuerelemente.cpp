@@ -34,8 +34,6 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
 
 std::string TEdit::Text() const { return text().toStdString(); }
 
-void TEdit::SetText(const std::string& text) { setText(QString::fromStdString(text)); }
-
 TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
 void TLabel::AutoSize() { resize(sizeHint()); }
@@ -128,11 +126,6 @@ int TMemoLines::Count() const {
 std::string TMemoLines::operator[](int index) const {
     memo_.Einfuegen();
     return memo_.document()->findBlockByNumber(index).text().toStdString();
-}
-
-std::string TMemoLines::Text() const {
-    memo_.Einfuegen();
-    return memo_.toPlainText().toStdString();
 }
 
 void HandlerAusfuehren(const TNotifyEvent& handler) {

@@ -27,7 +27,6 @@ class TEdit : public QLineEdit {
 public:
     explicit TEdit(QWidget* parent = nullptr);
     std::string Text() const;  // UTF-8
-    void SetText(const std::string& text);
 };
 
 // A caption; always plain text, and as large as its caption.
@@ -48,7 +47,6 @@ public:
     void Add(const std::string& line);
     int Count() const;
     std::string operator[](int index) const;
-    std::string Text() const;  // the whole memo, UTF-8
 
 private:
     TMemo& memo_;
