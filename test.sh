@@ -10,14 +10,14 @@ bash scripts/pakete.sh $(sed -n 's/^\(bauen\|testen\): //p' scripts/pakete.txt)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKARTEI_SANITIZE=ON -DKARTEI_BENCH=OFF >/dev/null
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKARTEI_WERROR=ON -DKARTEI_SANITIZE=ON -DKARTEI_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARTEI_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 fuzz=false
 if command -v clang++ >/dev/null; then
   fuzz=true
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARTEI_FUZZ=ON \
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARTEI_WERROR=ON -DKARTEI_FUZZ=ON \
     -DKARTEI_GUI=OFF -DKARTEI_BENCH=OFF >/dev/null
   cmake --build build/fuzz -j"$jobs"
 fi

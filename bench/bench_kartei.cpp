@@ -3,32 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "../tests/KartenHilfe.h"
-
-namespace {
-std::size_t gBytes = 0;
-std::size_t gAllokationen = 0;
-}  // namespace
-
-// Counts what the whole program asks of the heap.
-void* operator new(std::size_t groesse) {
-    gBytes += groesse;
-    ++gAllokationen;
-    if (void* p = std::malloc(groesse ? groesse : 1)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/hilfe/Allokationen.h"
+#include "tests/hilfe/KartenHilfe.h"
 
 namespace {
 
@@ -105,9 +86,9 @@ void BM_SpeicherJeKarte(benchmark::State& state) {
     const auto namen = AbsteigendeNamen(n);
     double bytes = 0, allokationen = 0;
     for (auto _ : state) {
-        const auto b0 = gBytes, a0 = gAllokationen;
+        const auto b0 = gAllokierteBytes, a0 = gAllokationen;
         Eintragen(namen);
-        bytes = static_cast<double>(gBytes - b0) / static_cast<double>(n);
+        bytes = static_cast<double>(gAllokierteBytes - b0) / static_cast<double>(n);
         allokationen = static_cast<double>(gAllokationen - a0) / static_cast<double>(n);
         state.PauseTiming();
         KartenFreigeben();

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/KartenHilfe.h"
-#include "Anwendung.h"
-#include "Unit1.h"
+#include "tests/hilfe/KartenHilfe.h"
+#include "platform/Anwendung.h"
+#include "ui/Unit1.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 # Benchmarks of the window; included from bench/CMakeLists.txt.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
-
 add_executable(bench_listing bench_listing.cpp)
-target_link_libraries(bench_listing PRIVATE kartei_ui Qt6::Test)
+target_link_libraries(bench_listing PRIVATE kartei_ui kartei_testhilfe Qt6::Test)
 kartei_warnings(bench_listing)
 
 add_executable(start_kartei start_kartei.cpp)

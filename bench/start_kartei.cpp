@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "Anwendung.h"
-#include "Unit1.h"
+#include "platform/Anwendung.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
     Application->Initialize(argc, argv);

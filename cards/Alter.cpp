@@ -1,4 +1,4 @@
-#include "Alter.h"
+#include "cards/Alter.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Kartei.h"
+#include "cards/Kartei.h"
 
 #include <memory>
 
-#include "Alter.h"
+#include "cards/Alter.h"
 
 TKarte* Head = nullptr;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Alter.h"
-#include "Referenz.h"
+#include "cards/Alter.h"
+#include "fuzz/Referenz.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Alter.h"
-#include "Kartei.h"
-#include "Referenz.h"
+#include "cards/Alter.h"
+#include "cards/Kartei.h"
+#include "fuzz/Referenz.h"
+#include "tests/hilfe/KartenHilfe.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ struct TModell {
     std::string name, vorname;
     std::int32_t alter;
 };
-
-bool ByteKleiner(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
-}
 
 void Pruefen(bool bedingung, const char* was) {
     if (!bedingung) {
@@ -84,10 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Vergleichen(modell);
     }
-    while (Head != nullptr) {
-        TKarte* naechste = Head->Next;
-        delete Head;
-        Head = naechste;
-    }
+    KartenFreigeben();
     return 0;
 }

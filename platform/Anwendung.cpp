@@ -1,4 +1,4 @@
-#include "Anwendung.h"
+#include "platform/Anwendung.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <new>
 
 namespace {
@@ -83,8 +85,33 @@ TApplication::~TApplication() {
     (void)deutsch_.release();
 }
 
+namespace {
+
+// While Qt starts: what it says is held back, and if it cannot start (no
+// window system to connect to, which Qt treats as fatal and aborts on), the
+// program ends with one line of its own instead.
+QtMessageHandler gVorigeAusgabe = nullptr;
+QStringList gZurueckgehalten;
+
+void AusgabeBeimStart(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
+    if (typ == QtFatalMsg) {
+        std::fputs("kartei: Keine grafische Sitzung erreichbar. Kartei braucht einen Desktop mit X11 oder "
+                   "Wayland.\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    gZurueckgehalten << qFormatLogMessage(typ, kontext, text);
+}
+
+}  // namespace
+
 void TApplication::Initialize(int& argc, char** argv) {
+    gVorigeAusgabe = qInstallMessageHandler(AusgabeBeimStart);
     qt_ = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(gVorigeAusgabe);
+    for (const QString& zeile : std::exchange(gZurueckgehalten, {}))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(zeile));
+    SetzeFehlerbehandlung([](std::exception_ptr e) { Application->HandleException(e); });
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kartei.Kartei"));
     // The program speaks German whatever the system's language, Qt's own
     // texts (context menus, buttons) included.
@@ -110,6 +137,7 @@ void TApplication::Run() {
 void TApplication::Finalize() {
     forms_.clear();
     mainForm_ = nullptr;
+    SetzeFehlerbehandlung(nullptr);
     if (qt_) {
         QCoreApplication::removeTranslator(deutsch_.get());
         qt_.reset();

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Formular.h"
+#include "platform/Ereignis.h"
+#include "platform/Formular.h"
 
 // The box an error is shown in: error icon, one OK button, plain selectable
 // text. A message too large for the screen is shortened in the middle for

@@ -1,10 +1,10 @@
-#include "Formular.h"
+#include "platform/Formular.h"
 
 #include <QVariant>
 #include <cmath>
 #include <stdexcept>
 
-#include "Steuerelemente.h"
+#include "platform/Steuerelemente.h"
 
 namespace {
 

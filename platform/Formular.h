@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "Ereignis.h"
+#include "platform/Ereignis.h"
 
 class TForm : public QWidget {
     Q_OBJECT

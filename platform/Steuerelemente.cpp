@@ -1,18 +1,10 @@
-#include "Steuerelemente.h"
-
-#include "Anwendung.h"
+#include "platform/Steuerelemente.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextBlock>
 #include <algorithm>
-#include <exception>
 #include <limits>
-#include <vector>
-
-namespace {
-int gHandlerTiefe = 0;
-std::vector<TMemo*> gWartendeMemos;  // memos with lines not yet inserted
-}  // namespace
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this, [this] { HandlerAusfuehren(OnClick); });
@@ -76,47 +68,51 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
-TMemo::~TMemo() {
-    gWartendeMemos.erase(std::remove(gWartendeMemos.begin(), gWartendeMemos.end(), this), gWartendeMemos.end());
+void TMemo::Anhaengen(const std::string& zeile) {
+    const bool erste = !offen_;
+    if (erste) {
+        schreiber_ = QTextCursor(document());
+        schreiber_.movePosition(QTextCursor::End);
+        schreiber_.beginEditBlock();
+        offen_ = true;
+        // A last line without its line break (typed by the user) gets one
+        // first, so the new line never joins it.
+        if (!document()->lastBlock().text().isEmpty()) schreiber_.insertText(QStringLiteral("\n"), QTextCharFormat());
+    }
+    // The listing is mostly ASCII: that converts in place, into a buffer
+    // that is used again for the next line.
+    if (std::all_of(zeile.begin(), zeile.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        puffer_ = QLatin1String(zeile.data(), static_cast<qsizetype>(zeile.size()));
+    } else {
+        puffer_ = QString::fromStdString(zeile);
+        // The text document keeps these two noncharacters for its own frame
+        // marks and would start a new line at each; they show as U+FFFD.
+        for (QChar& c : puffer_)
+            if (c == QChar(0xFDD0) || c == QChar(0xFDD1)) c = QChar::ReplacementCharacter;
+    }
+    puffer_ += QLatin1Char('\n');
+    // Plain text in the memo's own font. An empty format, rather than the
+    // cursor's, spares Qt a copy of the format for every line.
+    schreiber_.insertText(puffer_, QTextCharFormat());
+    // Outside a handler this closes the block at once.
+    if (erste)
+        NachDemHandler([memo = QPointer<TMemo>(this)] {
+            if (memo) memo->Abschliessen();
+        });
 }
 
-void TMemo::Einfuegen() {
-    if (anstehend_.isEmpty()) return;
-    QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(anstehend_);
-    anstehend_.clear();
+void TMemo::Abschliessen() {
+    offen_ = false;
+    schreiber_.endEditBlock();
     // Like typing, appending leaves the caret after the new text and brings
     // it into view.
-    setTextCursor(c);
+    setTextCursor(schreiber_);
     ensureCursorVisible();
 }
 
-void TMemo::AlleEinfuegen() {
-    for (TMemo* memo : gWartendeMemos) memo->Einfuegen();
-    gWartendeMemos.clear();
-}
-
-void TMemoLines::Add(const std::string& line) {
-    QString& anstehend = memo_.anstehend_;
-    if (anstehend.isEmpty()) {
-        // A last line without its line break (typed by the user) gets one
-        // first, so the new line never joins it.
-        if (!memo_.document()->lastBlock().text().isEmpty()) anstehend += QLatin1Char('\n');
-        gWartendeMemos.push_back(&memo_);
-    }
-    const auto beginn = anstehend.size();
-    anstehend += QString::fromStdString(line);
-    // The text document keeps these two noncharacters for its own frame
-    // marks and would start a new line at each; they show as U+FFFD.
-    for (auto i = beginn; i < anstehend.size(); ++i)
-        if (anstehend[i] == QChar(0xFDD0) || anstehend[i] == QChar(0xFDD1)) anstehend[i] = QChar::ReplacementCharacter;
-    anstehend += QLatin1Char('\n');
-    if (gHandlerTiefe == 0) TMemo::AlleEinfuegen();
-}
+void TMemoLines::Add(const std::string& line) { memo_.Anhaengen(line); }
 
 int TMemoLines::Count() const {
-    memo_.Einfuegen();
     const QTextDocument* d = memo_.document();
     const int bloecke = d->blockCount();
     // The empty block after the last line break is where the next line goes.
@@ -124,20 +120,5 @@ int TMemoLines::Count() const {
 }
 
 std::string TMemoLines::operator[](int index) const {
-    memo_.Einfuegen();
     return memo_.document()->findBlockByNumber(index).text().toStdString();
-}
-
-void HandlerAusfuehren(const TNotifyEvent& handler) {
-    if (!handler) return;
-    std::exception_ptr fehler;
-    ++gHandlerTiefe;
-    try {
-        handler();
-    } catch (...) {
-        fehler = std::current_exception();
-    }
-    // Lay out what the handler wrote before an error box can show up.
-    if (--gHandlerTiefe == 0) TMemo::AlleEinfuegen();
-    if (fehler) Application->HandleException(fehler);
 }

@@ -6,9 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <string>
 
-#include "Ereignis.h"
+#include "platform/Ereignis.h"
 
 class TButton : public QPushButton {
     Q_OBJECT
@@ -58,16 +59,17 @@ class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* parent = nullptr);
-    ~TMemo() override;
     TMemoLines Lines{*this};
 
 private:
     friend class TMemoLines;
-    friend void HandlerAusfuehren(const TNotifyEvent& handler);
-    // Lines added while a handler runs are collected and inserted as one
-    // block when it returns (or when the lines are read), so the document is
-    // laid out once and not once per line.
-    void Einfuegen();
-    static void AlleEinfuegen();
-    QString anstehend_;
+    // Lines go into the document at once, so whatever reads or changes the
+    // text sees them. While a handler runs they share one edit block, which
+    // the dispatch closes when the handler returns: the document is laid out
+    // once for all of them, not once per line.
+    void Anhaengen(const std::string& zeile);
+    void Abschliessen();
+    QTextCursor schreiber_;
+    QString puffer_;
+    bool offen_ = false;
 };

@@ -18,5 +18,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installiere: ${fehlend[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${als_root[@]}" apt-get update -qq
-"${als_root[@]}" apt-get install -y -qq --no-install-recommends "${fehlend[@]}" </dev/null
+"${als_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${als_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${fehlend[@]}" </dev/null

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Alter.h"
-#include "KartenHilfe.h"
+#include "cards/Alter.h"
+#include "tests/hilfe/Ablehnung.h"
+#include "tests/hilfe/KartenHilfe.h"
 
 namespace {
 
@@ -16,18 +16,12 @@ protected:
     void TearDown() override { KartenFreigeben(); }
 };
 
-bool ByteKleinerGleich(const std::string& a, const std::string& b) {
-    return !std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
-}
-
 // Every filed card once, no cycle, sorted by unsigned bytes.
 void PruefeKette(std::size_t anzahl) {
     const auto karten = Kette();
     ASSERT_EQ(karten.size(), anzahl);
     for (std::size_t i = 1; i < karten.size(); ++i)
-        ASSERT_TRUE(ByteKleinerGleich(karten[i - 1]->Name, karten[i]->Name))
+        ASSERT_FALSE(ByteKleiner(karten[i]->Name, karten[i - 1]->Name))
             << karten[i - 1]->Name << " vor " << karten[i]->Name;
 }
 
@@ -137,12 +131,9 @@ TEST_F(KarteiTest, jederByteWertUndRiesigeTexte) {
     KarteEintragen(alle, alle, std::string(1 << 20, ' ') + "42");
 
     const std::string zuGross(1 << 20, '9');
-    try {
-        KarteEintragen("x", "y", zuGross);
-        ADD_FAILURE();
-    } catch (const TKonvertierungsfehler& e) {
-        EXPECT_EQ(e.Meldung(), "'" + zuGross + "' ist kein gültiger Integerwert");
-    }
+    const auto fehler = Ablehnung([&] { KarteEintragen("x", "y", zuGross); });
+    ASSERT_TRUE(fehler);
+    EXPECT_EQ(fehler->Meldung(), "'" + zuGross + "' ist kein gültiger Integerwert");
     EXPECT_EQ(Auflistung(), (std::vector<std::string>{alle, alle, "42", "***************",
                                                      mb, "", "7", "***************"}));
 }

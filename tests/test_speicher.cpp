@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Allokationsfehler.h"
-#include "KartenHilfe.h"
+#include "tests/hilfe/Allokationen.h"
+#include "tests/hilfe/KartenHilfe.h"
 
 namespace {
 
@@ -14,25 +14,24 @@ TEST(Speicher, jedeFehlgeschlageneAllokationLaesstDieListeWieSieWar) {
     const std::string name(40, 'N'), vorname(40, 'V');
     KarteEintragen("Meier", "Jan", "40");
     KarteEintragen("Schulz", "Udo", "50");
+
+    // How many allocations one filing makes, however the library does it.
+    const auto vorher = gAllokationen;
+    KarteEintragen(name, vorname, "42");
+    const long allokationen = static_cast<long>(gAllokationen - vorher);
+    ASSERT_GT(allokationen, 0);
     const auto kette = Kette();
     const auto auflistung = Auflistung();
 
-    int fehlschlaege = 0;
-    for (long n = 0;; ++n) {
+    // Each of them fails once, in turn; every time the list stays as it was.
+    for (long n = 0; n < allokationen; ++n) {
         gBisFehler = n;
-        try {
-            KarteEintragen(name, vorname, "42");
-            gBisFehler = -1;
-            break;
-        } catch (const std::bad_alloc&) {
-            gBisFehler = -1;
-            ++fehlschlaege;
-            ASSERT_EQ(Kette(), kette) << "nach Fehler bei Allokation " << n;
-            ASSERT_EQ(Auflistung(), auflistung);
-        }
+        EXPECT_THROW(KarteEintragen(name, vorname, "42"), std::bad_alloc) << "Allokation " << n;
+        gBisFehler = -1;
+        ASSERT_EQ(Kette(), kette) << "nach Fehler bei Allokation " << n;
+        ASSERT_EQ(Auflistung(), auflistung);
     }
-    // The card, its surname and its first name each failed once.
-    EXPECT_EQ(fehlschlaege, 3);
+    KarteEintragen(name, vorname, "42");
     EXPECT_EQ(Kette().size(), kette.size() + 1);
     KartenFreigeben();
 }

@@ -1,6 +1,6 @@
 // Kartei: starts the application with its one window.
-#include "Anwendung.h"
-#include "Unit1.h"
+#include "platform/Anwendung.h"
+#include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
     Application->Initialize(argc, argv);

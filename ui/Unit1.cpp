@@ -1,8 +1,8 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <string>
 
-#include "Kartei.h"
+#include "cards/Kartei.h"
 #include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;

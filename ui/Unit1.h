@@ -2,10 +2,12 @@
 // that files a card and one that lists all cards into the memo.
 #pragma once
 
-#include "Formular.h"
-#include "Steuerelemente.h"
+#include "platform/Formular.h"
+#include "platform/Steuerelemente.h"
 
 class TForm1 : public TForm {
+    Q_OBJECT
+
 public:
     TButton* Button1;
     TEdit* Edit1;

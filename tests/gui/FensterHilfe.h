@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "../KartenHilfe.h"
-#include "Anwendung.h"
-#include "Unit1.h"
+#include "tests/hilfe/KartenHilfe.h"
+#include "platform/Anwendung.h"
+#include "ui/Unit1.h"
 
 struct TGezeigt {
     QString titel, text, meldung;
@@ -20,10 +20,24 @@ struct TGezeigt {
     QSize groesse;
 };
 
+// The memo's lines as its document holds them, read the way Qt shows them.
 inline QStringList Zeilen(const TMemo* memo) {
-    QStringList z;
-    for (int i = 0; i < memo->Lines.Count(); ++i) z << QString::fromStdString(memo->Lines[i]);
+    QStringList z = memo->toPlainText().split(QLatin1Char('\n'));
+    if (z.last().isEmpty()) z.removeLast();  // the line break after the last line
     return z;
+}
+
+// Whether the memo on screen shows exactly this text: its picture against
+// that of a memo of the same kind, place and size that was given the text in
+// one go and scrolled to its end.
+inline bool ZeigtText(TMemo* memo, const QString& text) {
+    TMemo vergleich(memo->parentWidget());
+    vergleich.setGeometry(memo->geometry());
+    vergleich.setPlainText(text);
+    vergleich.moveCursor(QTextCursor::End);
+    vergleich.ensureCursorVisible();
+    vergleich.show();
+    return memo->grab().toImage() == vergleich.grab().toImage();
 }
 
 inline QStringList Karte(const QString& name, const QString& vorname, const QString& alter) {

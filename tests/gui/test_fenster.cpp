@@ -14,7 +14,7 @@
 #include <vector>
 
 
-#include "FensterHilfe.h"
+#include "tests/gui/FensterHilfe.h"
 
 class FensterTest : public QObject, TFensterHilfe {
     Q_OBJECT
@@ -71,6 +71,7 @@ private slots:
 
     void fenster() {
         QCOMPARE(form->windowTitle(), QString("Form1"));
+        QCOMPARE(QString(form->metaObject()->className()), QString("TForm1"));
         QCOMPARE(form->size(), QSize(412, 336));
         QCOMPARE(form->font().family(), QString("Tahoma"));
         QCOMPARE(form->font().pixelSize(), 11);
@@ -121,9 +122,36 @@ private slots:
         QTest::keyClick(form->Button1, Qt::Key_Return);
         QTest::keyClick(form->Button1, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(Kette().size(), 3u);
+
+        // Holding a key down presses the button once, however long it repeats.
+        for (const Qt::Key taste : {Qt::Key_Return, Qt::Key_Space}) {
+            QTest::keyPress(form->Button1, taste);
+            for (int i = 0; i < 5; ++i) {
+                QKeyEvent wiederholt(QEvent::KeyPress, taste, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(form->Button1, &wiederholt);
+            }
+            QTest::keyRelease(form->Button1, taste);
+        }
+        QCOMPARE(Kette().size(), 5u);
         form->Button2->setFocus();
         QTest::keyClick(form->Button2, Qt::Key_Return);
-        QCOMPARE(form->Memo1->Lines.Count(), 12);
+        QCOMPARE(form->Memo1->Lines.Count(), 20);
+    }
+
+    // A click counts when the button is released over it, as everywhere else:
+    // pressed and dragged off, nothing is filed.
+    void mausWeggezogen() {
+        form->Edit3->setText("5");
+        const QPoint innen = form->Button1->rect().center();
+        const QPoint aussen = innen + QPoint(0, form->Button1->height());
+        QTest::mousePress(form->Button1, Qt::LeftButton, {}, innen);
+        QVERIFY(Kette().empty());
+        QTest::mouseMove(form->Button1, aussen);
+        QTest::mouseRelease(form->Button1, Qt::LeftButton, {}, aussen);
+        QVERIFY(Kette().empty());
+        QTest::mousePress(form->Button1, Qt::LeftButton, {}, innen);
+        QTest::mouseRelease(form->Button1, Qt::LeftButton, {}, innen);
+        QCOMPARE(Kette().size(), 1u);
     }
 
     void eintragenUndAnzeigen() {
@@ -144,11 +172,29 @@ private slots:
         Anzeigen();
         const QStringList einmal = Karte("Bauer", "Eva", "31") + Karte("Meier", "Jan", "40") +
                                    Karte("Müller", "Eva", "7");
+        // What the memo shows on screen, before anything else reads it.
+        QVERIFY(ZeigtText(form->Memo1, (QStringList{"Notiz"} + einmal).join('\n') + '\n'));
         QCOMPARE(Zeilen(form->Memo1), QStringList{"Notiz"} + einmal);
 
         Anzeigen();
         QCOMPARE(Zeilen(form->Memo1), QStringList{"Notiz"} + einmal + einmal);
         QVERIFY(gezeigt.empty());
+    }
+
+    // Lines added by a handler are part of the memo's text at once, for Qt's
+    // own reading and changing too, and on screen when the handler returns.
+    void memoImHandler() {
+        QString gelesen;
+        HandlerAusfuehren([&] {
+            form->Memo1->Lines.Add("eins");
+            gelesen = form->Memo1->toPlainText();
+            form->Memo1->Lines.Add("zwei");
+            form->Memo1->clear();
+            form->Memo1->Lines.Add("drei");
+        });
+        QCOMPARE(gelesen, QString("eins\n"));
+        QCOMPARE(form->Memo1->toPlainText(), QString("drei\n"));
+        QVERIFY(ZeigtText(form->Memo1, "drei\n"));
     }
 
     void gleicheKarteZweimal() {
@@ -192,22 +238,38 @@ private slots:
 
     void echteFehlerbox() {
         Application->SetzeFehlerAnzeiger({});
+        // Looked at while it is open, compared once it is closed: a check that
+        // returned early here would leave the box open and the test hanging.
+        bool gefunden = false, auswaehlbar = false;
         QString text, zwischenablage, titel;
+        Qt::TextFormat format = Qt::RichText;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<TFehlerBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
+            if (box == nullptr) return;
             titel = box->windowTitle();
-            auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-            QVERIFY(label);
-            text = label->text();
-            QCOMPARE(label->textFormat(), Qt::PlainText);
-            QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+                gefunden = true;
+                text = label->text();
+                format = label->textFormat();
+                auswaehlbar = label->textInteractionFlags() & Qt::TextSelectableByMouse;
+            }
             QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
             zwischenablage = QGuiApplication::clipboard()->text();
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
+        // Closes whatever is still open if the look above went wrong.
+        QTimer notbremse;
+        connect(&notbremse, &QTimer::timeout, this, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        notbremse.start(5000);
         Eintragen("Meier", "Jan", "<i>x</i>");
+        notbremse.stop();
+
+        QVERIFY(gefunden);
         QCOMPARE(text, QString("'<i>x</i>' ist kein gültiger Integerwert."));
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(auswaehlbar);
         QCOMPARE(zwischenablage, "---------------------------\n" + titel +
                                      "\n---------------------------\n'<i>x</i>' ist kein gültiger "
                                      "Integerwert.\n---------------------------\nOK   \n"
@@ -226,6 +288,7 @@ private slots:
         QTest::newRow("buchstabe") << "Zu wenig Arbeitsspeicher" << "Zu wenig Arbeitsspeicher.";
         QTest::newRow("ziffer") << "Fehler 1" << "Fehler 1.";
         QTest::newRow("umlaut") << "Größe" << "Größe.";
+        QTest::newRow("endet_nicht_ascii") << "Maß" << "Maß.";
         QTest::newRow("punkt") << "Ende." << "Ende.";
         QTest::newRow("minus") << "a -" << "a -";
         QTest::newRow("ausruf") << "Halt!" << "Halt!";

@@ -1,9 +1,11 @@
-#include "Allokationsfehler.h"
+#include "tests/hilfe/Allokationen.h"
 
 #include <cstdlib>
 #include <new>
 
 long gBisFehler = -1;
+std::size_t gAllokationen = 0;
+std::size_t gAllokierteBytes = 0;
 
 void* operator new(std::size_t groesse) {
     if (gBisFehler == 0) {
@@ -11,6 +13,8 @@ void* operator new(std::size_t groesse) {
         throw std::bad_alloc();
     }
     if (gBisFehler > 0) --gBisFehler;
+    ++gAllokationen;
+    gAllokierteBytes += groesse;
     if (void* p = std::malloc(groesse ? groesse : 1)) return p;
     throw std::bad_alloc();
 }

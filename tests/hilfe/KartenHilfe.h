@@ -1,12 +1,14 @@
-// Helpers the tests share for looking at and clearing the card list.
+// What tests, benchmarks and fuzz targets share for looking at and clearing
+// the card list.
 #pragma once
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "Kartei.h"
+#include "cards/Kartei.h"
 
 // The program never frees its cards; tests do, so the sanitizers see no leak.
 inline void KartenFreigeben() {
@@ -15,6 +17,14 @@ inline void KartenFreigeben() {
         delete Head;
         Head = naechste;
     }
+}
+
+// The order the list must keep, written independently of the list's own
+// comparison: byte by byte, each byte unsigned, a prefix first.
+inline bool ByteKleiner(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
 }
 
 // Walks the chain and throws if a card comes round a second time.
