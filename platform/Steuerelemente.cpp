@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QValidator>
 #include <QTextBlock>
 #include <algorithm>
 #include <limits>
@@ -20,8 +21,39 @@ void TButton::keyPressEvent(QKeyEvent* e) {
     QPushButton::keyPressEvent(e);
 }
 
+namespace {
+
+// An edit box holds one line. Text that arrives with line breaks, pasted,
+// dropped or set, keeps what stands before its first break. Qt runs every
+// change through the validator, with the cursor just after the new text, so
+// the rest of the inserted text is what lies between the break and the
+// cursor; what stood after the insertion point stays.
+qsizetype ErsterUmbruch(const QString& text) {
+    const auto it = std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+    return it == text.end() ? -1 : it - text.begin();
+}
+
+class TEinzeilig : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int& cursor) const override {
+        const auto umbruch = ErsterUmbruch(text);
+        if (umbruch < 0) return Acceptable;
+        text.remove(umbruch, std::max<qsizetype>(cursor, umbruch) - umbruch);
+        // A break after the cursor (only possible in text set in one go) ends
+        // the line too.
+        const auto weiterer = ErsterUmbruch(text);
+        if (weiterer >= 0) text.truncate(weiterer);
+        cursor = static_cast<int>(std::min<qsizetype>(umbruch, text.size()));
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
+    setValidator(new TEinzeilig(this));
 }
 
 std::string TEdit::Text() const { return text().toStdString(); }

@@ -22,7 +22,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
-// A one-line edit box. Its text has no length limit.
+// A one-line edit box. Its text has no length limit; text with line breaks
+// keeps what stands before the first one.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +196,55 @@ private slots:
         QCOMPARE(gelesen, QString("eins\n"));
         QCOMPARE(form->Memo1->toPlainText(), QString("drei\n"));
         QVERIFY(ZeigtText(form->Memo1, "drei\n"));
+    }
+
+    // An edit box holds one line: pasted or dropped text keeps what stands
+    // before its first line break, and the listing keeps four lines a card.
+    void zeilenumbruecheImEingabefeld_data() {
+        QTest::addColumn<QString>("vorher");  // '|' marks the cursor
+        QTest::addColumn<QString>("eingefuegt");
+        QTest::addColumn<QString>("nachher");
+        QTest::newRow("lf") << "|" << "Zeile1\nZeile2" << "Zeile1";
+        QTest::newRow("crlf") << "|" << "Zeile1\r\nZeile2\r\n" << "Zeile1";
+        QTest::newRow("cr") << "|" << "Zeile1\rZeile2" << "Zeile1";
+        QTest::newRow("tab_bleibt") << "|" << "a\tb  c\nd" << "a\tb  c";
+        QTest::newRow("umbruch_zuerst") << "|" << "\nZeile2" << "";
+        QTest::newRow("mitten_hinein") << "An|na" << "ton\nx\ny" << "Antonna";
+        QTest::newRow("ohne_umbruch") << "An|na" << "ton" << "Antonna";
+    }
+    void zeilenumbruecheImEingabefeld() {
+        QFETCH(QString, vorher);
+        QFETCH(QString, eingefuegt);
+        QFETCH(QString, nachher);
+        const int cursor = vorher.indexOf('|');
+        vorher.remove('|');
+
+        // Pasted with Ctrl+V.
+        form->Edit2->setFocus();
+        form->Edit2->setText(vorher);
+        form->Edit2->setCursorPosition(cursor);
+        QGuiApplication::clipboard()->setText(eingefuegt);
+        QTest::keyClick(form->Edit2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->Edit2->text(), nachher);
+
+        // Dropped at the cursor's place.
+        form->Edit2->setText(vorher);
+        QMimeData daten;
+        daten.setText(eingefuegt);
+        form->Edit2->setCursorPosition(cursor);
+        const QPoint stelle = form->Edit2->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QDragEnterEvent hinein(stelle, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Edit2, &hinein);
+        QDragMoveEvent drueber(stelle, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Edit2, &drueber);
+        QDropEvent fallen(stelle, Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Edit2, &fallen);
+        QCOMPARE(form->Edit2->text(), nachher);
+
+        Tippen(form->Edit3, "1");
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Anzeigen();
+        QCOMPARE(Zeilen(form->Memo1), Karte("", nachher, "1"));
     }
 
     void gleicheKarteZweimal() {
