@@ -12,6 +12,8 @@
 #include <utility>
 #include <new>
 
+#include "platform/Zugang.h"
+
 namespace {
 TApplication gApplication;
 }
@@ -113,6 +115,7 @@ void TApplication::Initialize(int& argc, char** argv) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(zeile));
     SetzeFehlerbehandlung([](std::exception_ptr e) { Application->HandleException(e); });
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kartei.Kartei"));
+    ZugangEinrichten();
     // The program speaks German whatever the system's language, Qt's own
     // texts (context menus, buttons) included.
     deutsch_ = std::make_unique<QTranslator>();
