@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -158,7 +159,7 @@ public:
 class TButtonZugang : public QAccessibleWidget {
 public:
     explicit TButtonZugang(TButton* b) : QAccessibleWidget(b, QAccessible::Button) {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
+        addControllingSignal(QStringLiteral("clicked()"));
     }
 
     QString text(QAccessible::Text t) const override {
@@ -492,11 +493,51 @@ private:
     }
 };
 
+// A scroll bar of a control on a form (the memo's, kept hidden): its value
+// moves the view.
+class TRollbalkenZugang : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TRollbalkenZugang(QScrollBar* s) : QAccessibleWidget(s, QAccessible::ScrollBar) {
+        addControllingSignal(QStringLiteral("valueChanged(int)"));
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return QString::number(balken()->value());
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (!Gesperrt(widget())) QAccessibleWidget::setText(t, text);
+    }
+    void doAction(const QString& aktion) override {
+        if (!Gesperrt(widget())) QAccessibleWidget::doAction(aktion);
+    }
+
+    // QAccessibleValueInterface; the bridge's Increase and Decrease come here too.
+    QVariant currentValue() const override { return balken()->value(); }
+    void setCurrentValue(const QVariant& wert) override {
+        if (!Gesperrt(widget())) balken()->setValue(wert.toInt());
+    }
+    QVariant maximumValue() const override { return balken()->maximum(); }
+    QVariant minimumValue() const override { return balken()->minimum(); }
+    QVariant minimumStepSize() const override { return balken()->singleStep(); }
+
+private:
+    QScrollBar* balken() const { return static_cast<QScrollBar*>(widget()); }
+};
+
 QAccessibleInterface* Fabrik(const QString& klasse, QObject* o) {
     if (klasse == QLatin1String("TForm")) return new TFormZugang(static_cast<QWidget*>(o));
     if (klasse == QLatin1String("TButton")) return new TButtonZugang(static_cast<TButton*>(o));
     if (klasse == QLatin1String("TEdit")) return new TEditZugang(static_cast<TEdit*>(o));
     if (klasse == QLatin1String("TMemo")) return new TMemoZugang(static_cast<TMemo*>(o));
+    if (klasse == QLatin1String("QScrollBar")) {
+        auto* balken = static_cast<QScrollBar*>(o);
+        if (qobject_cast<TForm*>(balken->window()) != nullptr) return new TRollbalkenZugang(balken);
+    }
     return nullptr;
 }
 

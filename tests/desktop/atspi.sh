@@ -39,10 +39,27 @@ for _ in $(seq 100); do [[ -s $basis/anzeige ]] && break; kill -0 "${pids[0]}" 2
 [[ -s $basis/anzeige ]] || { cat "$basis/xvfb.log" >&2; fehler "Xvfb startet nicht"; }
 export DISPLAY=:$(head -n1 "$basis/anzeige")
 
-# Session bus.
+# Session bus. It starts no services of its own: with the system's service
+# files, the first question to org.a11y.Bus would start a second bus
+# launcher next to ours, and program and client could end up on different
+# accessibility buses.
 command -v dbus-daemon >/dev/null || fehler "dbus-daemon fehlt (Paket dbus)"
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
-  --print-address=8 8>"$basis/bus" 2>"$basis/dbus.log" &
+cat >"$basis/session.conf" <<KONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+KONF
+dbus-daemon --config-file="$basis/session.conf" --nofork --nopidfile \
+  --print-address=8 8>"$basis/bus" >"$basis/dbus.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $basis/bus ]] && break; kill -0 "${pids[1]}" 2>/dev/null || break; sleep 0.1; done
 [[ -s $basis/bus ]] || { cat "$basis/dbus.log" >&2; fehler "dbus-daemon startet nicht"; }
@@ -56,7 +73,10 @@ pids+=($!)
 adresse=
 for _ in $(seq 100); do
   kill -0 "${pids[2]}" 2>/dev/null || break
-  adresse=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') || true
+  if dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+       org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true; then
+    adresse=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ')
+  fi
   [[ -n $adresse ]] && break
   sleep 0.1
 done
@@ -71,8 +91,20 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -n $registry ]] || { cat "$basis/launcher.log" >&2; fehler "at-spi2-registryd startet nicht"; }
+# Where the client finds that bus. Not as AT_SPI_BUS_ADDRESS: with that set,
+# Qt 6.4 connects to the bus but never turns its bridge on (it announces
+# the bus before anyone listens), so the program has to find the bus the
+# way it does on a desktop, through the session bus.
+export KARTEI_AT_SPI_BUS=$adresse
 
 # The accessibility bus says it is enabled (--a11y=1), as a screen reader
 # would make it, so Qt turns its bridge on by itself.
 export QT_QPA_PLATFORM=xcb
-"$@"
+status=0
+"$@" || status=$?
+if ((status != 0)); then
+  for log in xvfb dbus launcher; do
+    [[ -s $basis/$log.log ]] && { echo "--- $log:"; cat "$basis/$log.log"; } >&2
+  done
+fi
+exit "$status"

@@ -7,12 +7,17 @@ of its own (atspi.sh), driven and read through AT-SPI alone with pyatspi.
 Each case starts a fresh program and ends it. Exit status 0 only if every
 case passed."""
 
+import os
 import subprocess
 import sys
 import time
 import traceback
 
-import pyatspi
+# The client is pointed at the accessibility bus of atspi.sh directly; the
+# program finds it through the session bus.
+os.environ["AT_SPI_BUS_ADDRESS"] = os.environ["KARTEI_AT_SPI_BUS"]
+import pyatspi  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
 
 KARTEI = sys.argv[1]
 STRICH = "*" * 15
@@ -53,8 +58,8 @@ def karte(name, vorname, alter):
     return [name, vorname, alter, STRICH]
 
 
-def finde(wurzel, rolle, name=None, zustand=None):
-    """The one descendant of wurzel with that role, name and state."""
+def alle(wurzel, rolle, name=None, zustand=None):
+    """The descendants of wurzel with that role, name and state."""
     treffer = []
 
     def suche(o):
@@ -67,6 +72,12 @@ def finde(wurzel, rolle, name=None, zustand=None):
             suche(kind)
 
     suche(wurzel)
+    return treffer
+
+
+def finde(wurzel, rolle, name=None, zustand=None):
+    """The one descendant of wurzel with that role, name and state."""
+    treffer = alle(wurzel, rolle, name, zustand)
     gleich(len(treffer), 1, f"Anzahl {rolle} {name!r}")
     return treffer[0]
 
@@ -75,7 +86,8 @@ class Programm:
     """The program as found on the accessibility bus."""
 
     def __init__(self):
-        self.prozess = subprocess.Popen([KARTEI])
+        umgebung = {k: v for k, v in os.environ.items() if k != "AT_SPI_BUS_ADDRESS"}
+        self.prozess = subprocess.Popen([KARTEI], env=umgebung)
         try:
             self._finden()
         except BaseException:
@@ -195,8 +207,17 @@ def viele_presses(p):
 
 
 def fehlerbox_modal(p):
+    # Enough cards that the memo's (hidden) scroll bar has a range.
     p.tippe_karte("Meier", "Jan", "40")
-    p.druecke(p.eintragen)
+    for _ in range(10):
+        p.druecke(p.eintragen)
+    liste = p.liste()
+    gleich(liste, karte("Meier", "Jan", "40") * 10, "Liste")
+    balken = [b.queryValue() for b in alle(p.memo, "scroll bar") if b.queryValue().maximumValue > 0]
+    gleich(len(balken), 1, "Rollbalken der Kartenliste mit einem Bereich")
+    balken = balken[0]
+    stand = balken.currentValue
+
     p.setze(p.alter, "4x")
     # The press is answered before the box is closed: were it not, the call
     # would block until D-Bus gives up on it and raise.
@@ -211,21 +232,68 @@ def fehlerbox_modal(p):
     # While the box is open, nothing done to the main window takes effect.
     p.setze(p.alter, "5")
     p.setze(p.name, "Bauer")
+    p.name.queryEditableText().insertText(0, "Zu", 2)
     gleich(p.text(p.alter), "4x", "Alter hinter der Meldung")
     gleich(p.text(p.name), "Meier", "Name hinter der Meldung")
     p.druecke(p.eintragen)
     p.druecke(p.anzeigen)
     p.setze(p.memo, "überschrieben")
     p.memo.queryEditableText().insertText(0, "davor", len("davor"))
-    gleich(p.text(p.memo), "", "Kartenliste hinter der Meldung")
+    gleich(p.zeilen(), liste, "Kartenliste hinter der Meldung")
+    balken.currentValue = 0
+    gleich(balken.currentValue, stand, "Rollbalken hinter der Meldung")
     gleich(len(p.meldungen()), 1, "Meldungen")
 
     # Closed with its OK, the window works again, with what was filed before.
     p.druecke(finde(box, "push button", "OK"))
     pruefe(warte(lambda: not p.meldungen()), "die Meldung schließt nicht")
+    balken.currentValue = 0
+    gleich(balken.currentValue, 0, "Rollbalken")
     p.tippe_karte("Bauer", "Eva", "7")
     p.druecke(p.eintragen)
-    gleich(p.liste(), karte("Bauer", "Eva", "7") + karte("Meier", "Jan", "40"), "Liste")
+    gleich(p.liste(), karte("Bauer", "Eva", "7") + karte("Meier", "Jan", "40") * 10, "Liste")
+
+
+def nichts_vor_der_fehlerbox(p):
+    # A client that does not wait for each answer (or two clients at once):
+    # requests queued behind a Press that fails reach a window that is
+    # already blocked, though its box opens only after that Press has its
+    # answer. The first request keeps the program busy while the others
+    # arrive, so that all of them are waiting at once.
+    p.tippe_karte("Meier", "Jan", "40")
+    for _ in range(2000):
+        p.druecke(p.eintragen)
+    p.setze(p.alter, "4x")
+    bus = Gio.DBusConnection.new_for_address_sync(
+        os.environ["AT_SPI_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    schleife = GLib.MainLoop()
+    antworten = []
+
+    def angekommen(verbindung, ergebnis, was):
+        try:
+            verbindung.call_finish(ergebnis)
+            antworten.append(was)
+        except GLib.Error as e:
+            antworten.append(f"{was}: {e.message}")
+        if len(antworten) == 4:
+            schleife.quit()
+
+    def rufe(o, schnittstelle, methode, argumente, was):
+        bus.call(o.app.bus_name, o.path, "org.a11y.atspi." + schnittstelle, methode, argumente, None,
+                 Gio.DBusCallFlags.NONE, 20000, None, angekommen, was)
+
+    press = GLib.Variant("(i)", (0,))
+    rufe(p.anzeigen, "Action", "DoAction", press, "anzeigen")
+    rufe(p.eintragen, "Action", "DoAction", press, "eintragen")
+    rufe(p.alter, "EditableText", "SetTextContents", GLib.Variant("(s)", ("5",)), "alter")
+    rufe(p.anzeigen, "Action", "DoAction", press, "nochmals anzeigen")
+    GLib.timeout_add_seconds(30, schleife.quit)
+    schleife.run()
+    gleich(sorted(antworten), sorted(["anzeigen", "eintragen", "alter", "nochmals anzeigen"]), "Antworten")
+    pruefe(warte(p.meldungen), "keine Meldung")
+    gleich(p.text(p.alter), "4x", "Alter")
+    gleich(len(p.zeilen()), 2000 * 4, "Zeilen der Kartenliste")
 
 
 def textattribute(p):
@@ -252,7 +320,7 @@ def textattribute(p):
 
 
 FAELLE = [rollen_und_namen, zwei_presses_schnell, texte_beim_press, viele_presses, fehlerbox_modal,
-          textattribute]
+          nichts_vor_der_fehlerbox, textattribute]
 
 
 def main():
