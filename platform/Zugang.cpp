@@ -38,7 +38,7 @@ public:
     std::exception_ptr fehler;
 };
 
-// Brings the error to Application once the event loop has it, and keeps
+// Brings the error to the error display once the event loop has it, and keeps
 // input from the windows until then.
 class TFehlerBote : public QObject {
 public:
