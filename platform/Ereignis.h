@@ -15,14 +15,6 @@ using TNotifyEvent = std::function<void()>;
 // any, is shown. An empty handler does nothing.
 void HandlerAusfuehren(const TNotifyEvent& handler);
 
-// The same for a caller that waits for its answer while the handler runs, such
-// as a screen reader's Press: the handler runs now, but the error box it
-// causes opens only once control is back in the event loop, so that the
-// caller has its answer first and is not held up while the box is open.
-// From the failure until the box is up the window takes no input, so nothing
-// slips in before the box. (Defined with the accessible interfaces, its user.)
-void HandlerAusfuehrenFehlerDanach(const TNotifyEvent& handler);
-
 // Queues work for the moment the outermost handler returns, before an error
 // from that handler is shown. With no handler running, the work runs at once.
 void NachDemHandler(std::function<void()> arbeit);

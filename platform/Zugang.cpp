@@ -100,6 +100,36 @@ bool Gesperrt(const QWidget* w) {
     return false;
 }
 
+// Runs a handler for a caller that waits for its answer while the handler
+// runs, such as a screen reader's Press: through the dispatch, now, but the
+// error box it causes opens only once control is back in the event loop, so
+// that the caller has its answer first and is not held up while the box is
+// open. From the failure until the box is up the window takes no input, so
+// nothing slips in before the box.
+void HandlerAusfuehrenFehlerDanach(const TNotifyEvent& handler) {
+    if (!handler) return;
+    std::exception_ptr fehler;
+    HandlerAusfuehren([&handler, &fehler] {
+        try {
+            handler();
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+    });
+    if (!fehler) return;
+    try {
+        TFehlerBote& bote = TFehlerBote::Instanz();
+        gFehlerUnterwegs = true;
+        QCoreApplication::instance()->installEventFilter(&bote);
+        // Ahead of the other events posted from now on.
+        QCoreApplication::postEvent(&bote, new TFehlerEreignis(fehler), Qt::HighEventPriority);
+    } catch (...) {
+        // Out of memory: show it now rather than never.
+        gFehlerUnterwegs = false;
+        HandlerAusfuehren([&fehler] { std::rethrow_exception(fehler); });
+    }
+}
+
 // A caption without its accelerator marks: "&Datei" is "Datei", "&&" is "&".
 QString OhneKuerzel(const QString& text) {
     QString s;
@@ -544,27 +574,3 @@ QAccessibleInterface* Fabrik(const QString& klasse, QObject* o) {
 }  // namespace
 
 void ZugangEinrichten() { QAccessible::installFactory(Fabrik); }
-
-void HandlerAusfuehrenFehlerDanach(const TNotifyEvent& handler) {
-    if (!handler) return;
-    std::exception_ptr fehler;
-    HandlerAusfuehren([&handler, &fehler] {
-        try {
-            handler();
-        } catch (...) {
-            fehler = std::current_exception();
-        }
-    });
-    if (!fehler) return;
-    try {
-        TFehlerBote& bote = TFehlerBote::Instanz();
-        gFehlerUnterwegs = true;
-        QCoreApplication::instance()->installEventFilter(&bote);
-        // Ahead of the other events posted from now on.
-        QCoreApplication::postEvent(&bote, new TFehlerEreignis(fehler), Qt::HighEventPriority);
-    } catch (...) {
-        // Out of memory: show it now rather than never.
-        gFehlerUnterwegs = false;
-        HandlerAusfuehren([&fehler] { std::rethrow_exception(fehler); });
-    }
-}
