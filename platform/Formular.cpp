@@ -1,5 +1,7 @@
 #include "platform/Formular.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QVariant>
 #include <cmath>
@@ -52,4 +54,29 @@ void TForm::LayoutUebernehmen(const THandlerTabelle& handler) {
     for (TLabel* label : findChildren<TLabel*>()) label->AutoSize();
     OnCreate = Handler(*this, "OnCreate", handler);
     for (TButton* button : findChildren<TButton*>()) button->OnClick = Handler(*button, "OnClick", handler);
+}
+
+bool TForm::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::WindowBlocked:
+            blockiert_ = true;
+            break;
+        case QEvent::WindowUnblocked:
+            blockiert_ = false;
+            break;
+        case QEvent::WindowActivate:
+            // On X11, Qt hands the keyboard to a clicked window itself, past the
+            // window manager, even when a modal window blocks it; the blocked
+            // window then swallows every key.
+            if (blockiert_) {
+                if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+                    modal->raise();
+                    modal->activateWindow();
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(e);
 }
