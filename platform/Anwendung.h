@@ -38,7 +38,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Starts Qt with the program's arguments and loads Qt's German texts.
+    // Starts Qt with the program's arguments, gives the windows the program's
+    // icon (the resource :/de.kartei.Kartei.symbol) and loads Qt's German texts.
     void Initialize(int& argc, char** argv);
 
     // Creates a form into ref and runs its OnCreate; the first form created

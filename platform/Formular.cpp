@@ -1,5 +1,8 @@
 #include "platform/Formular.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
 #include <QVariant>
 #include <cmath>
 #include <stdexcept>
@@ -18,6 +21,19 @@ TNotifyEvent Handler(const QObject& o, const char* ereignis, const std::map<std:
     return it->second;
 }
 
+// The layout names Tahoma. Where fontconfig has no Tahoma, the metric-compatible
+// copy of fonts-wine stands in; fontconfig does not list its folder, so the file
+// is registered with this application only (Qt's own dialogs and menus keep the
+// desktop's font). Without either, fontconfig's choice for Tahoma (DejaVu Sans)
+// draws the text.
+void SchriftBereitstellen(const QString& familie) {
+    static bool erledigt = false;
+    const QString tahoma = QStringLiteral(KARTEI_TAHOMA);
+    if (erledigt || tahoma.isEmpty() || familie.compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) != 0) return;
+    erledigt = true;
+    if (!QFontDatabase::families().contains(familie, Qt::CaseInsensitive)) QFontDatabase::addApplicationFont(tahoma);
+}
+
 }  // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
@@ -30,6 +46,7 @@ void TForm::DoCreate() { HandlerAusfuehren(OnCreate); }
 
 void TForm::LayoutUebernehmen(const THandlerTabelle& handler) {
     QFont f = font();
+    SchriftBereitstellen(f.family());
     if (f.pointSizeF() > 0) {
         f.setPixelSize(static_cast<int>(std::lround(f.pointSizeF() * 96.0 / 72.0)));
         setFont(f);
@@ -37,4 +54,29 @@ void TForm::LayoutUebernehmen(const THandlerTabelle& handler) {
     for (TLabel* label : findChildren<TLabel*>()) label->AutoSize();
     OnCreate = Handler(*this, "OnCreate", handler);
     for (TButton* button : findChildren<TButton*>()) button->OnClick = Handler(*button, "OnClick", handler);
+}
+
+bool TForm::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::WindowBlocked:
+            blockiert_ = true;
+            break;
+        case QEvent::WindowUnblocked:
+            blockiert_ = false;
+            break;
+        case QEvent::WindowActivate:
+            // On X11, Qt hands the keyboard to a clicked window itself, past the
+            // window manager, even when a modal window blocks it; the blocked
+            // window then swallows every key.
+            if (blockiert_) {
+                if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+                    modal->raise();
+                    modal->activateWindow();
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(e);
 }

@@ -26,4 +26,12 @@ protected:
     // that name. A name the table lacks is a fault of the layout and throws
     // std::logic_error.
     void LayoutUebernehmen(const THandlerTabelle& handler);
+
+    // While a modal window blocks this one, activating this one (a click on
+    // it, the window manager's choice) brings the modal window to the front
+    // with the keyboard instead.
+    bool event(QEvent* e) override;
+
+private:
+    bool blockiert_ = false;
 };

@@ -12,7 +12,7 @@ echo "Paket: $(basename "$deb")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for paket in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-qpa-plugins qt6-translations-l10n; do
+for paket in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-qpa-plugins qt6-translations-l10n fonts-wine; do
   grep -q "$paket" <<<"$depends" || { echo "FEHLT in Depends: $paket"; exit 1; }
 done
 
