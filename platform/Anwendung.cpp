@@ -1,19 +1,16 @@
 #include "platform/Anwendung.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLibraryInfo>
-#include <QPixmap>
 #include <QPushButton>
-#include <QResource>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <new>
 
@@ -55,27 +52,12 @@ QString Anzeigetext(const QString& meldung, const QFontMetrics& fm, int breite) 
     return zeilen.join(QLatin1Char('\n'));
 }
 
-// The program's icon, which the executable holds as the resource
-// :/de.kartei.Kartei.symbol (named like its desktop entry): pictures one after
-// the other, each its width and height (32 bits each) and then its pixels,
-// premultiplied ARGB, row by row. Without it the windows keep Qt's icon.
+// The program's icon: the pictures the executable holds under
+// :/de.kartei.Kartei/, one file a size. Without them the windows keep Qt's icon.
 QIcon Programmsymbol() {
-    const QResource datei(QStringLiteral(":/de.kartei.Kartei.symbol"));
-    if (!datei.isValid() || datei.compressionAlgorithm() != QResource::NoCompression) return {};
-    const uchar* daten = datei.data();
-    qint64 rest = datei.size();
     QIcon symbol;
-    while (rest >= 8) {
-        quint32 masse[2];
-        std::memcpy(masse, daten, sizeof masse);
-        const qint64 zeile = qint64(masse[0]) * 4, bytes = zeile * masse[1];
-        if (masse[0] == 0 || masse[1] == 0 || masse[0] > 1024 || masse[1] > 1024 || bytes > rest - 8) break;
-        QImage bild(static_cast<int>(masse[0]), static_cast<int>(masse[1]), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < bild.height(); ++y) std::memcpy(bild.scanLine(y), daten + 8 + y * zeile, size_t(zeile));
-        symbol.addPixmap(QPixmap::fromImage(std::move(bild)));
-        daten += 8 + bytes;
-        rest -= 8 + bytes;
-    }
+    const QDir bilder(QStringLiteral(":/de.kartei.Kartei"), QStringLiteral("*.png"));
+    for (const QString& datei : bilder.entryList()) symbol.addFile(bilder.filePath(datei));
     return symbol;
 }
 
