@@ -14,6 +14,7 @@
 #include <utility>
 #include <new>
 
+#include "platform/Wayland.h"
 #include "platform/Zugang.h"
 
 namespace {
@@ -67,7 +68,12 @@ TFehlerBox::TFehlerBox(const QString& titel, const QString& meldung, QWidget* pa
     : QMessageBox(QMessageBox::Critical, titel, QString(), QMessageBox::Ok, parent), meldung_(meldung) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // QWidget's, not QMessageBox's: QMessageBox::setWindowModality turns a
+    // window-modal box into a Qt::Sheet on every platform, and a sheet is a
+    // macOS notion that Qt's Wayland plugin draws no title bar for. As a
+    // Qt::Dialog with a parent the box gets its title bar there and stays a
+    // transient child of the window it blocks (xdg_toplevel.set_parent).
+    QWidget::setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int breite = s ? qMin(s->availableGeometry().width() * 3 / 4, 800) : 500;
     setText(Anzeigetext(meldung, fontMetrics(), breite));
@@ -79,6 +85,13 @@ QString TFehlerBox::Kopiertext() const {
     for (const QAbstractButton* b : buttons()) knoepfe += b->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
     return linie + windowTitle() + QLatin1Char('\n') + linie + meldung_ + QLatin1Char('\n') + linie + knoepfe +
            QLatin1Char('\n') + linie;
+}
+
+void TFehlerBox::setVisible(bool visible) {
+    // Before Qt takes the box off the screen, so that the window it blocked
+    // gets the keyboard back at once.
+    if (!visible && isVisible()) WaylandAbbauen(windowHandle());
+    QMessageBox::setVisible(visible);
 }
 
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {

@@ -24,6 +24,8 @@ public:
     const QString& Meldung() const { return meldung_; }
     QString Kopiertext() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -15,6 +15,9 @@ echo "Depends: $depends"
 for paket in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-qpa-plugins qt6-translations-l10n fonts-wine; do
   grep -q "$paket" <<<"$depends" || { echo "FEHLT in Depends: $paket"; exit 1; }
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -qw qt6-wayland <<<"$recommends" || { echo "FEHLT in Recommends: qt6-wayland"; exit 1; }
 
 dpkg -x "$deb" "$tmp/root"
 for datei in usr/bin/kartei \
