@@ -95,11 +95,13 @@ void TFehlerBox::setVisible(bool visible) {
 }
 
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {
+#ifndef Q_OS_WIN  // there QMessageBox copies itself, with the text as shown
     if (e == QKeySequence::Copy) {
         QGuiApplication::clipboard()->setText(Kopiertext());
         e->accept();
         return;
     }
+#endif
     QMessageBox::keyPressEvent(e);
 }
 

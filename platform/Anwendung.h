@@ -16,7 +16,8 @@
 
 // The box an error is shown in: error icon, one OK button, plain selectable
 // text. A message too large for the screen is shortened in the middle for
-// display; Ctrl+C copies title, whole message and button as one block of text.
+// display; Ctrl+C copies title, whole message and button as one block of text
+// (on Windows, Qt's own box does that, with the message as shown).
 class TFehlerBox : public QMessageBox {
     Q_OBJECT
 public:

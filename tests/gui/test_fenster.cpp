@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,7 +64,13 @@ private slots:
             QVERIFY(label->width() >= fm.horizontalAdvance(beschriftung));
             QVERIFY(label->width() <= fm.horizontalAdvance(beschriftung) + 2);
             QCOMPARE(label->height(), fm.height());
-            QVERIFY2(qAbs(label->width() - lage.width()) <= 2 && qAbs(label->height() - lage.height()) <= 2,
+            // Windows hints the text; Wine's stand-in for Tahoma (Vera Sans
+            // under that name), hinted, runs 3 to 4 pixels wider.
+            int spiel = 2;
+#ifdef Q_OS_WIN
+            if (QRawFont::fromFont(label->font()).fontTable("name").contains(QByteArray("\0W\0i\0n\0e", 8))) spiel = 5;
+#endif
+            QVERIFY2(qAbs(label->width() - lage.width()) <= spiel && qAbs(label->height() - lage.height()) <= 2,
                      qPrintable(QString("%1x%2").arg(label->width()).arg(label->height())));
             QVERIFY(label->buddy());
             QVERIFY2(label->x() + label->width() < label->buddy()->x(),
@@ -377,10 +384,17 @@ private slots:
         QCOMPARE(Anwendungstitel(pfad), titel);
     }
 
-    // The title comes from the file the process was started from.
+    // The title comes from the file the process was started from, whatever
+    // its ending.
+    void titelEinerKopie_data() {
+        QTest::addColumn<QString>("datei");
+        QTest::newRow("bin") << "TEST_Fenster.bin";
+        QTest::newRow("exe") << "TEST_Fenster.exe";
+    }
     void titelEinerKopie() {
+        QFETCH(QString, datei);
         QTemporaryDir dir;
-        const QString kopie = dir.filePath("TEST_Fenster.bin");
+        const QString kopie = dir.filePath(datei);
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), kopie));
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();

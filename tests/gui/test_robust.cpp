@@ -88,7 +88,7 @@ private slots:
 
     void riesigeMeldungImEchtenFenster() {
         Application->SetzeFehlerAnzeiger({});
-        QString kopiert;
+        QString kopiert, angezeigt;
         bool imBild = false;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<TFehlerBox*>(QApplication::activeModalWidget());
@@ -97,6 +97,7 @@ private slots:
             const QRect schirm = box->screen()->availableGeometry();
             const QRect knopf(ok->mapToGlobal(QPoint(0, 0)), ok->size());
             imBild = ok->isVisible() && schirm.contains(box->frameGeometry()) && schirm.contains(knopf);
+            angezeigt = box->text();
             QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
             kopiert = QGuiApplication::clipboard()->text();
             QTest::mouseClick(ok, Qt::LeftButton);
@@ -105,7 +106,13 @@ private slots:
         Einfuegen(form->Edit3, QString(kMB, QLatin1Char('z')));
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QVERIFY(imBild);
+#ifdef Q_OS_WIN
+        // Qt's own box on Windows copies the message as it shows it.
+        QVERIFY(angezeigt.size() < 300);
+        QVERIFY(kopiert.contains("\n" + angezeigt + "\n"));
+#else
         QVERIFY(kopiert.contains("'" + QString(kMB, QLatin1Char('z')) + "' ist kein gültiger Integerwert."));
+#endif
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
