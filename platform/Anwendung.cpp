@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -54,11 +57,19 @@ QString Anzeigetext(const QString& meldung, const QFontMetrics& fm, int breite) 
 }
 
 // The program's icon: the pictures the executable holds under
-// :/de.kartei.Kartei/, one file a size. Without them the windows keep Qt's icon.
+// :/de.kartei.Kartei/, one file a size, N.argb holding N x N premultiplied
+// ARGB pixels as they are in memory (see ui/symbol_zeichnen.cpp). Without them
+// the windows keep Qt's icon.
 QIcon Programmsymbol() {
     QIcon symbol;
-    const QDir bilder(QStringLiteral(":/de.kartei.Kartei"), QStringLiteral("*.png"));
-    for (const QString& datei : bilder.entryList()) symbol.addFile(bilder.filePath(datei));
+    const QDir bilder(QStringLiteral(":/de.kartei.Kartei"), QStringLiteral("*.argb"));
+    for (const QString& datei : bilder.entryList()) {
+        const QResource pixel(bilder.filePath(datei));
+        const int n = QFileInfo(datei).baseName().toInt();
+        if (n <= 0 || pixel.compressionAlgorithm() != QResource::NoCompression || pixel.size() != qint64(n) * n * 4)
+            continue;
+        symbol.addPixmap(QPixmap::fromImage(QImage(pixel.data(), n, n, QImage::Format_ARGB32_Premultiplied)));
+    }
     return symbol;
 }
 

@@ -1,7 +1,10 @@
 // Draws the program's icon from its SVG at the sizes window managers ask for,
-// as PNG files that the executable carries as resources: at start the windows
-// get finished pictures, and no SVG plugin loads. With --pruefen it writes
-// nothing and fails if the pictures in the folder are not what the SVG gives.
+// into the files the executable carries as resources: ui/symbol/N.argb, the
+// N x N pixels as 32-bit premultiplied ARGB values, row by row, in the byte
+// order of the machines the program is built for (little-endian). Finished
+// pixels cost nothing at start, where decoding PNG or SVG would load plugins.
+// With --pruefen it writes nothing and fails if the files are not what the
+// SVG gives.
 //
 //   symbol_zeichnen ui/de.kartei.Kartei.svg ui/symbol            # after changing the SVG
 //   symbol_zeichnen ui/de.kartei.Kartei.svg ui/symbol --pruefen  # a test
@@ -11,6 +14,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QSaveFile>
 #include <cstdio>
 #include <cstring>
 
@@ -27,20 +31,26 @@ int main(int argc, char** argv) {
     const QDir ordner(QFile::decodeName(argv[2]));
     int fehler = 0;
     for (const int n : {16, 32, 48, 64, 128}) {
-        const QImage bild = svg.pixmap(QSize(n, n)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage bild =
+            svg.pixmap(QSize(n, n)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (bild.size() != QSize(n, n)) {
             std::fprintf(stderr, "symbol_zeichnen: Qt zeichnet %s nicht (fehlt libqt6svg6?)\n", argv[1]);
             return 1;
         }
-        const QString datei = ordner.filePath(QString::number(n) + QStringLiteral(".png"));
+        const QByteArray pixel(reinterpret_cast<const char*>(bild.constBits()), bild.sizeInBytes());
+        const QString name = ordner.filePath(QString::number(n) + QStringLiteral(".argb"));
         if (pruefen) {
-            if (QImage(datei).convertToFormat(QImage::Format_ARGB32) != bild) {
+            QFile datei(name);
+            if (!datei.open(QIODevice::ReadOnly) || datei.readAll() != pixel) {
                 std::fprintf(stderr, "%s ist nicht, was das SVG ergibt: neu zeichnen mit symbol_zeichnen\n",
-                             qPrintable(datei));
+                             qPrintable(name));
                 fehler = 1;
             }
-        } else if (!bild.save(datei, "PNG")) {
-            std::fprintf(stderr, "symbol_zeichnen: %s lässt sich nicht schreiben\n", qPrintable(datei));
+            continue;
+        }
+        QSaveFile datei(name);
+        if (!datei.open(QIODevice::WriteOnly) || datei.write(pixel) != pixel.size() || !datei.commit()) {
+            std::fprintf(stderr, "symbol_zeichnen: %s lässt sich nicht schreiben\n", qPrintable(name));
             return 1;
         }
     }
