@@ -156,7 +156,16 @@ class Programm:
         return self.zeilen()[vorher:]
 
     def meldungen(self):
-        return [k for k in self.app if k is not None and k.getRoleName() == "alert"]
+        """The program's alerts. A window that closes while it is listed is
+        gone: asking it for its role then fails, and it does not count."""
+        alarme = []
+        for k in self.app:
+            try:
+                if k is not None and k.getRoleName() == "alert":
+                    alarme.append(k)
+            except GLib.Error:
+                pass
+        return alarme
 
 
 # --- the cases ---------------------------------------------------------------
