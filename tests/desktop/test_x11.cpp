@@ -1,9 +1,9 @@
 // The program on a real X server with a real window manager, Xvfb and openbox,
 // both started here: what the user meets at the keyboard while the error box
-// is open, the icon and window class that window manager and docks read, and
-// the labels as drawn on the screen. The program runs as installed (its own
-// executable on xcb) and is driven with xdotool, looked at with xprop and
-// ImageMagick's import.
+// is open, text pasted from another program, the icon and window class that
+// window manager and docks read, and the labels as drawn on the screen. The
+// program runs as installed (its own executable on xcb) and is driven with
+// xdotool and xclip, looked at with xprop and ImageMagick's import.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -27,8 +27,12 @@
 namespace {
 
 // Places in the main window, from its stored layout.
+const QPoint kName(112, 106);       // Edit1
+const QPoint kVorname(112, 146);    // Edit2
 const QPoint kAlter(112, 186);      // Edit3
 const QPoint kEintragen(64, 48);    // Button1
+const QPoint kAnzeigen(72, 252);    // Button2
+const QPoint kListe(288, 160);      // Memo1
 const QPoint kFreieStelle(10, 320); // the window's own background, never under the box
 
 template <class F>
@@ -126,6 +130,18 @@ class X11Test : public QObject {
         static const QRegularExpression hex(QStringLiteral("0x[0-9a-f]+"));
         for (auto it = hex.globalMatch(aus); it.hasNext();) ids << QString::number(it.next().captured().toULong(nullptr, 16));
         return ids;
+    }
+
+    // Puts text on the clipboard as another program owns it: xclip, which
+    // serves it until someone else takes the clipboard.
+    bool InDieZwischenablage(const QByteArray& text) const {
+        QProcess p;
+        p.setProcessEnvironment(umgebung_);
+        p.start("xclip", {"-selection", "clipboard", "-in"});
+        if (!p.waitForStarted(10000)) return false;
+        p.write(text);
+        p.closeWriteChannel();
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     bool Klick(const QString& fenster, QPoint p) const {
@@ -273,6 +289,30 @@ private slots:
         QVERIFY(Tool({"key", "space"}));
         QVERIFY2(Warten([&] { return !Box().isEmpty(); }, 5000),
                  "Leertaste drückt nicht Eintragen: die Tastatur ist nicht zurück auf dem Knopf");
+    }
+
+    // Text with line breaks, pasted from another program into "Vorname :",
+    // keeps what stands before its first break: the listing shows the card in
+    // its four lines. The list is read back as the user copies it out.
+    void eingefuegteZeilenumbrueche_data() {
+        QTest::addColumn<QByteArray>("zwischenablage");
+        QTest::newRow("lf") << QByteArray("Zeile1\nZeile2");
+        QTest::newRow("crlf") << QByteArray("Zeile1\r\nZeile2\r\n");
+        QTest::newRow("cr") << QByteArray("Zeile1\rZeile2");
+    }
+    void eingefuegteZeilenumbrueche() {
+        QFETCH(QByteArray, zwischenablage);
+        QVERIFY(InDieZwischenablage(zwischenablage));
+        QVERIFY(Klick(fenster_, kName) && Tool({"type", "--delay", "20", "Zander"}));
+        QVERIFY(Klick(fenster_, kVorname) && Tool({"key", "ctrl+v"}));
+        QVERIFY(Klick(fenster_, kAlter) && Tool({"type", "--delay", "20", "7"}));
+        QVERIFY(Klick(fenster_, kEintragen) && Klick(fenster_, kAnzeigen));
+        QVERIFY(Klick(fenster_, kListe) && Tool({"key", "ctrl+a", "ctrl+c"}));
+        const QString soll = QStringLiteral("Zander\nZeile1\n7\n***************\n");
+        QString liste;
+        Warten([&] { return (liste = X("xclip", {"-selection", "clipboard", "-out"})) == soll; }, 5000);
+        QCOMPARE(liste, soll);
+        QVERIFY2(Box().isEmpty(), "eine Fehlerbox ist offen");
     }
 
     // Closing the window through the window manager ends the program, with
