@@ -201,6 +201,11 @@ private slots:
         umgebung_.insert("QT_QPA_PLATFORM", "xcb");
         umgebung_.insert("LC_ALL", "C.UTF-8");
         umgebung_.remove("QT_SCALE_FACTOR");
+        // A desktop session names its bus. Without an address, libdbus tries to
+        // start one through dbus-launch for the display, and when that fails it
+        // leaks its read buffer, which LeakSanitizer reports at the program's
+        // end. This address names a bus that is not there: no screen reader.
+        umgebung_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp_.filePath("kein-bus"));
         // libxkbcommon-x11 hands strndup key names without a terminating NUL,
         // which AddressSanitizer's strict string checks take for an overflow.
         if (umgebung_.contains("ASAN_OPTIONS"))
