@@ -42,7 +42,7 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     // Starts Qt with the program's arguments, gives the windows the program's
-    // icon (the resource :/de.kartei.Kartei.symbol) and loads Qt's German texts.
+    // icon (the pictures under :/de.kartei.Kartei/) and loads Qt's German texts.
     void Initialize(int& argc, char** argv);
 
     // Creates a form into ref and runs its OnCreate; the first form created
