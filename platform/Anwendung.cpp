@@ -73,18 +73,28 @@ QIcon Programmsymbol() {
     return symbol;
 }
 
+// UMGEHUNG(Qt 6.4, QMessageBox::setWindowModality; Wayland; desktop_wayland/titelleiste)
+// QMessageBox::setWindowModality turns a window-modal box into a Qt::Sheet on
+// every platform, and a sheet is a macOS notion that Qt's Wayland plugin
+// draws no title bar for: the error box would have no title and nothing to
+// move or close it by. QWidget's setWindowModality keeps the box a Qt::Dialog,
+// with its title bar, still a transient child of the window it blocks
+// (xdg_toplevel.set_parent). Only macOS has real sheets.
+void ModalOhneSheet(QMessageBox& box, Qt::WindowModality modalitaet) {
+#ifdef Q_OS_MACOS
+    box.setWindowModality(modalitaet);
+#else
+    box.QWidget::setWindowModality(modalitaet);
+#endif
+}
+
 }  // namespace
 
 TFehlerBox::TFehlerBox(const QString& titel, const QString& meldung, QWidget* parent)
     : QMessageBox(QMessageBox::Critical, titel, QString(), QMessageBox::Ok, parent), meldung_(meldung) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // QWidget's, not QMessageBox's: QMessageBox::setWindowModality turns a
-    // window-modal box into a Qt::Sheet on every platform, and a sheet is a
-    // macOS notion that Qt's Wayland plugin draws no title bar for. As a
-    // Qt::Dialog with a parent the box gets its title bar there and stays a
-    // transient child of the window it blocks (xdg_toplevel.set_parent).
-    QWidget::setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    ModalOhneSheet(*this, parent ? Qt::WindowModal : Qt::ApplicationModal);
     const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int breite = s ? qMin(s->availableGeometry().width() * 3 / 4, 800) : 500;
     setText(Anzeigetext(meldung, fontMetrics(), breite));
