@@ -43,14 +43,14 @@ namespace {
 // the middle to a width well inside the screen, so that the box and its OK
 // button stay on screen. Start and end of each line stay visible.
 QString Anzeigetext(const QString& meldung, const QFontMetrics& fm, int breite) {
-    constexpr int maxZeilen = 20;
-    constexpr qsizetype vorschnitt = 4000;  // keeps eliding a huge line cheap
+    constexpr int kMaxZeilen = 20;
+    constexpr qsizetype kVorschnitt = 4000;  // keeps eliding a huge line cheap
     QStringList zeilen = meldung.split(QLatin1Char('\n'));
-    if (zeilen.size() > maxZeilen) {
-        zeilen = zeilen.mid(0, maxZeilen - 2) + QStringList{QStringLiteral("…"), zeilen.last()};
+    if (zeilen.size() > kMaxZeilen) {
+        zeilen = zeilen.mid(0, kMaxZeilen - 2) + QStringList{QStringLiteral("…"), zeilen.last()};
     }
     for (QString& z : zeilen) {
-        if (z.size() > 2 * vorschnitt) z = z.left(vorschnitt) + QStringLiteral("…") + z.right(vorschnitt);
+        if (z.size() > 2 * kVorschnitt) z = z.left(kVorschnitt) + QStringLiteral("…") + z.right(kVorschnitt);
         z = fm.elidedText(z, Qt::ElideMiddle, breite);
     }
     return zeilen.join(QLatin1Char('\n'));
@@ -108,11 +108,11 @@ QString TFehlerBox::Kopiertext() const {
            QLatin1Char('\n') + linie;
 }
 
-void TFehlerBox::setVisible(bool visible) {
+void TFehlerBox::setVisible(bool sichtbar) {
     // Before Qt takes the box off the screen, so that the window it blocked
     // gets the keyboard back at once.
-    if (!visible && isVisible()) WaylandAbbauen(windowHandle());
-    QMessageBox::setVisible(visible);
+    if (!sichtbar && isVisible()) WaylandAbbauen(windowHandle());
+    QMessageBox::setVisible(sichtbar);
 }
 
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {
@@ -129,7 +129,7 @@ void TFehlerBox::keyPressEvent(QKeyEvent* e) {
 TApplication::~TApplication() {
     // Without Finalize, this runs after main, when Qt's own globals may be
     // gone already: too late to end Qt cleanly, and the process is ending.
-    for (auto& form : forms_) (void)form.release();
+    for (auto& form : formulare_) (void)form.release();
     (void)qt_.release();
     (void)deutsch_.release();
 }
@@ -174,21 +174,21 @@ void TApplication::Initialize(int& argc, char** argv) {
 }
 
 void TApplication::Aufnehmen(TForm* form) {
-    forms_.emplace_back(form);
-    if (mainForm_ == nullptr) mainForm_ = form;
+    formulare_.emplace_back(form);
+    if (hauptformular_ == nullptr) hauptformular_ = form;
 }
 
 void TApplication::Run() {
-    if (mainForm_ != nullptr) {
-        mainForm_->show();
+    if (hauptformular_ != nullptr) {
+        hauptformular_->show();
         QApplication::exec();
     }
     Finalize();
 }
 
 void TApplication::Finalize() {
-    forms_.clear();
-    mainForm_ = nullptr;
+    formulare_.clear();
+    hauptformular_ = nullptr;
     SetzeFehlerbehandlung(nullptr);
     if (qt_) {
         QCoreApplication::removeTranslator(deutsch_.get());
@@ -227,7 +227,7 @@ void TApplication::Zeigen(const std::string& meldung) {
     // Called from the event dispatch: nothing may escape from here.
     try {
         QWidget* fenster = QApplication::activeWindow();
-        if (fenster == nullptr) fenster = mainForm_;
+        if (fenster == nullptr) fenster = hauptformular_;
         TFehlerBox box(QString::fromStdString(Title()), QString::fromStdString(Fehlertext(meldung)), fenster);
         if (anzeiger_)
             anzeiger_(box);

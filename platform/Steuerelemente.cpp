@@ -154,7 +154,7 @@ void TMemo::Abschliessen() {
     ensureCursorVisible();
 }
 
-void TMemoLines::Add(const std::string& line) { memo_.Anhaengen(line); }
+void TMemoLines::Add(const std::string& zeile) { memo_.Anhaengen(zeile); }
 
 int TMemoLines::Count() const {
     const QTextDocument* d = memo_.document();

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // Whether a modal window keeps the user from the window w is in, or an error
 // box is on its way to do so.
 bool FensterGesperrt(const QWidget* w) {
