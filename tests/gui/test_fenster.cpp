@@ -10,6 +10,8 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -199,6 +201,74 @@ private slots:
         Anzeigen();
         QCOMPARE(Zeilen(form->Memo1), QStringList{"Notiz"} + einmal + einmal);
         QVERIFY(gezeigt.empty());
+    }
+
+    // The memo has no scroll bars: after "Anzeigen" it shows the end of the
+    // listing, the newest cards, however far down they are and wherever the
+    // caret stood before.
+    void anzeigenRolltZuDenNeuenKarten() {
+        QStringList erwartet;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QString("Name%1").arg(i, 2, 10, QLatin1Char('0'));
+            Eintragen(name, "Vorname", QString::number(i));
+            erwartet += Karte(name, "Vorname", QString::number(i));
+        }
+        Anzeigen();
+        const QString text = erwartet.join('\n') + '\n';
+        QVERIFY2(ZeigtText(form->Memo1, text), "nach „Anzeigen“ zeigt das Memo nicht das Ende der Auflistung");
+        // The listing is longer than the memo: its start looks different.
+        TMemo oben(form.get());
+        oben.setGeometry(form->Memo1->geometry());
+        oben.setPlainText(text);
+        oben.show();
+        QVERIFY2(oben.grab().toImage() != form->Memo1->grab().toImage(),
+                 "die Auflistung passt ganz ins Memo: der Test zeigt kein Rollen");
+
+        // The user goes back to the top; the next listing is in view again.
+        QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+        Anzeigen();
+        QVERIFY2(ZeigtText(form->Memo1, text + text),
+                 "nach dem zweiten „Anzeigen“ zeigt das Memo nicht das Ende der Auflistung");
+    }
+
+    // Past a word of a thousand characters the memo breaks lines anywhere
+    // (Qt's wrapping at word boundaries takes minutes on such words). Seen in
+    // the first line on screen: at word boundaries "kurz " stands alone, as
+    // the long word does not fit after it; broken anywhere, the long word
+    // starts right after it.
+    void langesWortUeberallUmbrechen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("eingefuegt");  // pasted with Ctrl+V, else listed
+        QTest::addColumn<bool>("ueberall");
+        const QString kurz = "kurz ";
+        QTest::newRow("1000_zeichen") << kurz + QString(1000, 'x') << false << false;
+        QTest::newRow("1001_zeichen") << kurz + QString(1001, 'x') << false << true;
+        QTest::newRow("zweimal_600") << kurz + QString(600, 'x') + ' ' + QString(600, 'x') << false << false;
+        QTest::newRow("eingefuegt_1000") << kurz + QString(1000, 'x') << true << false;
+        QTest::newRow("eingefuegt_1001") << kurz + QString(1001, 'x') << true << true;
+    }
+    void langesWortUeberallUmbrechen() {
+        QFETCH(QString, text);
+        QFETCH(bool, eingefuegt);
+        QFETCH(bool, ueberall);
+        TMemo* memo = form->Memo1;
+        if (eingefuegt) {
+            memo->setFocus();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            memo->Lines.Add(text.toStdString());
+        }
+        QCOMPARE(memo->document()->firstBlock().text(), text);
+        (void)memo->grab();  // drawn, so laid out as on screen
+        const QTextLayout* layout = memo->document()->firstBlock().layout();
+        QVERIFY(layout->lineCount() > 1);
+        const QString ersteZeile = text.left(layout->lineAt(0).textLength());
+        if (ueberall)
+            QVERIFY2(ersteZeile.size() > 5, qPrintable("erste Zeile: '" + ersteZeile + "', erwartet mit dem langen Wort"));
+        else
+            QVERIFY2(ersteZeile == "kurz ", qPrintable("erste Zeile: '" + ersteZeile + "', erwartet 'kurz ' allein"));
     }
 
     // Lines added by a handler are part of the memo's text at once, for Qt's
