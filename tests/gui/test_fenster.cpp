@@ -539,6 +539,26 @@ private slots:
         }
     }
 
+    // A screen reader reads what the window shows: the boxes' and the memo's
+    // text, as a value and through the text interface, whole and in pieces.
+    void bildschirmleserLiest() {
+        Eintragen("Zander", "Jörg", "57");
+        Anzeigen();
+        const QString liste = Karte("Zander", "Jörg", "57").join('\n') + '\n';
+        const std::vector<std::pair<QWidget*, QString>> felder = {
+            {form->Edit1, "Zander"}, {form->Edit2, "Jörg"}, {form->Edit3, "57"}, {form->Memo1, liste}};
+        for (const auto& [w, text] : felder) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a && a->textInterface());
+            const QString wer = w->objectName() + ": ";
+            QVERIFY2(a->text(QAccessible::Value) == text, qPrintable(wer + a->text(QAccessible::Value)));
+            QAccessibleTextInterface* t = a->textInterface();
+            QCOMPARE(t->characterCount(), int(text.size()));
+            QVERIFY2(t->text(0, t->characterCount()) == text, qPrintable(wer + t->text(0, t->characterCount())));
+            QVERIFY2(t->text(1, 3) == text.mid(1, 2), qPrintable(wer + t->text(1, 3)));
+        }
+    }
+
     // While the error box is open, nothing a screen reader does through the
     // window's controls changes them; once it is closed, each of the same
     // requests does. Each way in is tried on its own, from the same start.
