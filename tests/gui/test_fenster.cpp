@@ -441,6 +441,16 @@ private slots:
         QCOMPARE(QString::fromStdString(Fehlertext(meldung.toStdString())), gezeigt);
     }
 
+    // Whatever a handler throws is shown: what is not a std::exception
+    // carries no message of its own.
+    void fehlerOhneMeldung() {
+        HandlerAusfuehren([] { throw 42; });
+        QCOMPARE(gezeigt.size(), 1u);
+        QCOMPARE(gezeigt.front().text, QString("Unbekannter Fehler."));
+        QCOMPARE(gezeigt.front().icon, QMessageBox::Critical);
+        QCOMPARE(gezeigt.front().knoepfe, QStringList{"OK"});
+    }
+
     void titel_data() {
         QTest::addColumn<QString>("pfad");
         QTest::addColumn<QString>("titel");
