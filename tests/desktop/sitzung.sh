@@ -241,6 +241,9 @@ befehl_pid=$!
 status=0
 wait "$befehl_pid" || status=$?
 befehl_pid=
+for name in "${gestartet[@]}"; do
+  laeuft "$name" || melden "$name hat sich während des Befehls beendet"
+done
 if ((status != 0)); then
   logs_zeigen "${gestartet[@]}"
 fi
