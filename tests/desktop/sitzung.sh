@@ -217,7 +217,8 @@ starte_atspi() {
 starte_weston() {
   brauche weston weston weston
   local module=()
-  [[ -n ${KARTEI_WESTON_MODULE-} ]] && module=("--modules=$KARTEI_WESTON_MODULE")
+  # Weston looks for a relative name in its own module folder.
+  [[ -n ${KARTEI_WESTON_MODULE-} ]] && module=("--modules=$(readlink -f "$KARTEI_WESTON_MODULE")")
   # --use-pixman: without a renderer there is nothing to take a screenshot
   # of. --debug lets the test's helpers (weston-screenshooter, weston-debug)
   # in. --no-config keeps out any weston.ini of the machine.
