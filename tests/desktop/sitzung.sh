@@ -226,7 +226,7 @@ starte_weston() {
     --width=1024 --height=768 --idle-time=0 --no-config --debug "${module[@]}"
   bereit_weston() {
     [[ -S $XDG_RUNTIME_DIR/wayland-kartei ]] &&
-      { [[ -z ${KARTEI_WESTON_MODULE-} ]] || grep -q 'tastatur: seat with keyboard' "$KARTEI_SITZUNG/weston.log"; }
+      { [[ -z ${KARTEI_WESTON_MODULE-} ]] || grep -q 'tastatur: Sitz mit Tastatur' "$KARTEI_SITZUNG/weston.log"; }
   }
   warten 20 "Weston nimmt Clients an" eval "bereit_weston || ! laeuft weston" || true
   laeuft weston && bereit_weston || gescheitert weston "nimmt keine Clients an"
