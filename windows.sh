@@ -20,7 +20,7 @@ esac
 bash scripts/pakete.sh $(sed -n 's/^\(bauen\|windows\): //p' scripts/pakete.txt)
 command -v wine >/dev/null || { echo "wine fehlt" >&2; exit 1; }
 
-jobs=$(nproc)
+jobs=${KARTEI_JOBS:-$(nproc)}
 toolchain=$quelle/cmake/mingw-w64.cmake
 host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/cmake
 # The host tools (moc, uic, rcc) come from the Linux Qt; the Windows Qt is
