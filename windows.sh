@@ -147,6 +147,10 @@ if [ "$modus" = test ]; then
 else
   optionen+=(-DBUILD_TESTING=OFF)
 fi
+# A build made against another Qt starts afresh: CMake keeps the Qt it found.
+if [ -f "$bau/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt/" "$bau/CMakeCache.txt"; then
+  rm -rf "$bau/CMakeCache.txt" "$bau/CMakeFiles"
+fi
 cmake -S . -B "$bau" "${optionen[@]}" >/dev/null
 cmake --build "$bau" -j"$jobs"
 ls -l "$bau/kartei.zip" "$bau"/kartei-*.msi

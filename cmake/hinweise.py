@@ -70,6 +70,7 @@ def main():
     abschnitt("3. Bestandteile von Qt")
     teile.append("Teile fremder Herkunft, deren Code beim Bau in die Qt-Dateien oben einging (laut den\n"
                  "Dateien qt_attribution.json der Quelle):")
+    schon_gezeigt = {}
     for b in bestandteile:
         kopf = f"\n\n--- {b['Name']}" + (f" {b['Version']}" if b["Version"] else "") + " ---\n"
         zeilen = []
@@ -79,7 +80,13 @@ def main():
         if b["Copyright"]:
             zeilen.append("Copyright:\n" + "\n".join("  " + z.strip() for z in b["Copyright"].splitlines()))
         for t in b["Texte"]:
-            zeilen.append(f"\n[{t['Quelle']}]\n" + lesen(os.path.join(qt_lizenzen, "texte", t["Datei"])))
+            text = lesen(os.path.join(qt_lizenzen, "texte", t["Datei"]))
+            # Parts that share a licence file (FreeType's, Unicode's) print it once.
+            if text in schon_gezeigt:
+                zeilen.append(f"\n[{t['Quelle']}]: derselbe Text wie bei {schon_gezeigt[text]} oben")
+            else:
+                schon_gezeigt[text] = b["Name"]
+                zeilen.append(f"\n[{t['Quelle']}]\n" + text)
         teile.append(kopf + "\n".join(zeilen))
 
     abschnitt("4. Laufzeitbibliotheken von MinGW-w64 und Qts Übersetzung")

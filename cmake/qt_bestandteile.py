@@ -15,7 +15,6 @@ DATEI: what is shipped, as the build names it (bin/Qt6Core.dll).
 """
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -75,21 +74,11 @@ def main():
             continue
         texte = []
         for schluessel in ("LicenseFile", "CopyrightFile"):
-            if schluessel not in eintrag:
-                continue
-            datei = os.path.join(ordner, eintrag[schluessel])
-            # A licence file that sends the reader to other files of its
-            # folder (FreeType's `docs/FTL.TXT`) brings them along.
-            with open(datei, encoding="utf-8", errors="replace") as f:
-                verweise = re.findall(r"`([\w./-]+)`", f.read())
-            for d in [datei] + [os.path.join(os.path.dirname(datei), v) for v in verweise]:
-                if not os.path.isfile(d) or any(t["Quelle"] == d for t in texte):
-                    continue
-                name = f"{eintrag['Id']}-{os.path.relpath(d, os.path.dirname(datei)).replace(os.sep, '-')}"
-                shutil.copyfile(d, os.path.join(ziel, "texte", name))
-                texte.append({"Art": schluessel, "Datei": name, "Quelle": d})
-        for t in texte:
-            t["Quelle"] = os.path.relpath(t["Quelle"], quelle)
+            if schluessel in eintrag:
+                datei = os.path.join(ordner, eintrag[schluessel])
+                name = f"{eintrag['Id']}-{os.path.basename(datei)}"
+                shutil.copyfile(datei, os.path.join(ziel, "texte", name))
+                texte.append({"Art": schluessel, "Datei": name, "Quelle": os.path.relpath(datei, quelle)})
         bestandteile.append({
             "Id": eintrag["Id"],
             "Name": eintrag["Name"],

@@ -31,8 +31,7 @@ def einzeilig(text):
 class Hinweise(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.roh = lesen(os.path.join(MAPPE, "LIZENZEN.txt"))
-        cls.text = einzeilig(cls.roh)
+        cls.text = einzeilig(lesen(os.path.join(MAPPE, "LIZENZEN.txt")))
         with open(os.path.join(QT_LIZENZEN, "bestandteile.json"), encoding="utf-8") as f:
             cls.bestandteile = json.load(f)
 
@@ -43,7 +42,10 @@ class Hinweise(unittest.TestCase):
                     with open(os.path.join(MAPPE, name), "rb") as f:
                         self.assertEqual(z.read(f"kartei/{name}"), f.read(), f"{name} im zip ist nicht die des Ordners")
         # Notepad on older Windows needs CR LF.
-        self.assertNotIn("\n", self.roh.replace("\r\n", ""), "LIZENZEN.txt hat Zeilenenden ohne CR")
+        for name in ("LIZENZEN.txt", "LIESMICH.txt"):
+            with open(os.path.join(MAPPE, name), "rb") as f:
+                roh = f.read()
+            self.assertFalse(b"\n" in roh.replace(b"\r\n", b""), f"{name} hat Zeilenenden ohne CR")
         liesmich = lesen(os.path.join(MAPPE, "LIESMICH.txt"))
         for wort in ("kartei.exe", "LIZENZEN.txt", "MIT-Lizenz", "LGPL"):
             self.assertIn(wort, liesmich, f"LIESMICH.txt sagt nichts von {wort}")
@@ -53,7 +55,7 @@ class Hinweise(unittest.TestCase):
             for d in dateien:
                 if d.endswith((".dll", ".qm")):
                     with self.subTest(d):
-                        self.assertIn(d, self.text, f"LIZENZEN.txt nennt {d} nicht")
+                        self.assertTrue(d in self.text, f"LIZENZEN.txt nennt {d} nicht")
 
     def test_lizenztexte(self):
         texte = {
@@ -66,24 +68,25 @@ class Hinweise(unittest.TestCase):
         }
         for name, auszug in texte.items():
             with self.subTest(name):
-                self.assertIn(einzeilig(auszug), self.text, f"LIZENZEN.txt hat den Text {name} nicht")
+                self.assertTrue(einzeilig(auszug) in self.text, f"LIZENZEN.txt hat den Text {name} nicht")
 
     def test_quelle_von_qt(self):
         version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "qt6-base-dev-tools"],
                                  capture_output=True, text=True, check=True).stdout
-        self.assertIn(f"apt-get source qt6-base={version}", self.text, "LIZENZEN.txt sagt nicht, wo Qts Quelle ist")
+        self.assertTrue(f"apt-get source qt6-base={version}" in self.text,
+                        f"LIZENZEN.txt sagt nicht, wo Qts Quelle ist (apt-get source qt6-base={version})")
 
     def test_bestandteile_von_qt(self):
         self.assertGreater(len(self.bestandteile), 0, "keine Bestandteile von Qt gesammelt")
         for b in self.bestandteile:
             with self.subTest(b["Id"]):
-                self.assertIn(einzeilig(b["Name"]), self.text, f"LIZENZEN.txt nennt {b['Name']} nicht")
+                self.assertTrue(einzeilig(b["Name"]) in self.text, f"LIZENZEN.txt nennt {b['Name']} nicht")
                 for zeile in b["Copyright"].splitlines():
-                    self.assertIn(einzeilig(zeile), self.text, f"{b['Name']}: Copyright fehlt: {zeile}")
+                    self.assertTrue(einzeilig(zeile) in self.text, f"{b['Name']}: Copyright fehlt: {zeile}")
                 self.assertTrue(b["Texte"] or b["License"], f"{b['Name']}: keine Lizenz")
                 for t in b["Texte"]:
-                    self.assertIn(einzeilig(lesen(os.path.join(QT_LIZENZEN, "texte", t["Datei"]))), self.text,
-                                  f"{b['Name']}: Lizenztext {t['Quelle']} fehlt")
+                    text = einzeilig(lesen(os.path.join(QT_LIZENZEN, "texte", t["Datei"])))
+                    self.assertTrue(text in self.text, f"{b['Name']}: Lizenztext {t['Quelle']} fehlt")
 
     def test_gebuendelte_bibliotheken(self):
         # What windows.sh builds into Qt from Qt's own copies instead of the
