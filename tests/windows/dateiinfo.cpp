@@ -86,6 +86,16 @@ int wmain(int argc, wchar_t** argv) {
         Zeile(L"Datei lässt sich nicht laden");
         return 1;
     }
+    // The language the version resource itself is filed under.
+    WORD sprache = 0;
+    EnumResourceLanguagesW(
+        modul, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1),
+        [](HMODULE, LPCWSTR, LPCWSTR, WORD s, LONG_PTR ziel) -> BOOL {
+            *reinterpret_cast<WORD*>(ziel) = s;
+            return FALSE;
+        },
+        reinterpret_cast<LONG_PTR>(&sprache));
+    Zeile(L"Sprache der Ressource: " + Hex4(sprache));
     // The icon Explorer shows is the first icon group of the file.
     std::vector<std::wstring> gruppen;
     EnumResourceNamesW(

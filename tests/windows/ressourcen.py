@@ -38,6 +38,7 @@ class Ressourcen(unittest.TestCase):
             "Dateiversion (Zahlen)": VERSION + ".0",
             "Dateityp": "Anwendung",
             "Sprache": "040704b0",  # German (Germany), Unicode
+            "Sprache der Ressource": "0407",
             "FileDescription": "Kartei",
             "ProductName": "Kartei",
             "FileVersion": VERSION,
