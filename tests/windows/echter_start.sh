@@ -6,7 +6,8 @@
 # Ctrl+C, read back from the X clipboard) is the message with its full stop;
 # Return closes the box; closing the window ends the program with status 0.
 # Leaves a screenshot with the box open. Runs in a sitzung.sh --x11
-# session (its X server, its bounded `warten`).
+# session (its X server, its bounded `warten`); the window's names, places
+# and texts come from $KARTEI_OBERFLAECHE/oberflaeche.sh (from ui/Unit1.ui).
 #   echter_start.sh WINE.SH MAPPE BILD.png WINEPREFIX
 set -euo pipefail
 wine_sh=$1 mappe=$2 bild=$3
@@ -15,6 +16,8 @@ wine_sh=$1 mappe=$2 bild=$3
 export KARTEI_WINEPREFIX=$4
 export KARTEI_NUR_MAPPE=1
 : "${KARTEI_SITZUNG:?echter_start.sh läuft in sitzung.sh --x11}"
+# shellcheck source=/dev/null
+source "${KARTEI_OBERFLAECHE:?KARTEI_OBERFLAECHE nennt den Ordner mit oberflaeche.sh}/oberflaeche.sh"
 tmp=$KARTEI_SITZUNG/echter_start
 mkdir -p "$tmp"
 
@@ -39,14 +42,14 @@ fenster() {
     eval "xdotool search --onlyvisible --name '^$1\$' >/dev/null || ! laeuft" || return 1
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
 }
-# Clicks at a point of Form1's client area (412 x 336), inside Wine's frame.
+# Clicks at a point of the window's client area, inside Wine's frame.
 # X delivers pointer and key events in order, so the keys typed next reach
 # what this click focused.
 klick() {
   local WIDTH HEIGHT rand
   eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  rand=$(((WIDTH - 412) / 2))
-  xdotool mousemove --sync --window "$1" $((rand + $2)) $((HEIGHT - 336 - rand + $3)) click 1
+  rand=$(((WIDTH - FENSTER_B) / 2))
+  xdotool mousemove --sync --window "$1" $((rand + $2)) $((HEIGHT - FENSTER_H - rand + $3)) click 1
 }
 
 schritt="Wine ohne Fenstermanager einstellen"
@@ -58,20 +61,20 @@ bash "$wine_sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$tm
 schritt="kartei.exe starten"
 bash "$wine_sh" "$mappe/kartei.exe" >"$tmp/ausgabe" 2>&1 &
 programm=$!
-form=$(fenster Form1) && [ -n "$form" ] || fehler "das Fenster Form1 erscheint nicht"
+form=$(fenster "$FENSTER_TITEL") && [ -n "$form" ] || fehler "das Fenster $FENSTER_TITEL erscheint nicht"
 # Wine gives its window the keyboard once Windows would call it active.
-warten 30 "Form1 hat den Tastaturfokus" eval "xdotool getwindowfocus | grep -qx $form" ||
-  fehler "Form1 bekommt den Tastaturfokus nicht"
+warten 30 "$FENSTER_TITEL hat den Tastaturfokus" eval "xdotool getwindowfocus | grep -qx $form" ||
+  fehler "$FENSTER_TITEL bekommt den Tastaturfokus nicht"
 
 schritt="ungültiges Alter eintragen"
-klick "$form" 112 186          # into the age box
+klick "$form" $((EDIT3_X + EDIT3_B / 2)) $((EDIT3_Y + EDIT3_H / 2))          # into the age box
 xdotool type --delay 30 '4 2'
-klick "$form" 64 48            # Eintragen
-box=$(fenster kartei) && [ -n "$box" ] || fehler "kein Fenster mit dem Titel kartei"
+klick "$form" $((BUTTON1_X + BUTTON1_B / 2)) $((BUTTON1_Y + BUTTON1_H / 2))  # Eintragen
+box=$(fenster "$BOX_TITEL") && [ -n "$box" ] || fehler "kein Fenster mit dem Titel $BOX_TITEL"
 
 schritt="Meldung mit Strg+C kopieren"
 linie=---------------------------
-erwartet=$(printf '%s\n' "$linie" kartei "$linie" "'4 2' ist kein gültiger Integerwert." "$linie" "OK   " "$linie")
+erwartet=$(printf '%s\n' "$linie" "$BOX_TITEL" "$linie" "${MELDUNG_ALTER//%1/4 2}" "$linie" "OK   " "$linie")
 kopiert() { timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true; }
 # Ctrl+C copies once the box takes keys; pressed again until the text is
 # there, as a user would.
@@ -90,12 +93,13 @@ echo "Bild: $bild"
 
 schritt="Fehlerfenster mit Return schließen"
 xdotool key Return
-warten 30 "das Fehlerfenster schließt" eval "! xdotool search --onlyvisible --name '^kartei\$' >/dev/null" ||
+warten 30 "das Fehlerfenster schließt" eval "! xdotool search --onlyvisible --name '^$BOX_TITEL\$' >/dev/null" ||
   fehler "das Fehlerfenster schließt nicht"
 
 schritt="Fenster schließen"
-form=$(fenster Form1) && [ -n "$form" ] || fehler "das Fenster Form1 ist fort"
-klick "$form" 100 310          # an empty spot of the window
+form=$(fenster "$FENSTER_TITEL") && [ -n "$form" ] || fehler "das Fenster $FENSTER_TITEL ist fort"
+# An empty spot: below Anzeigen, halfway to the window's lower edge.
+klick "$form" $((BUTTON2_X + BUTTON2_B / 2)) $(((BUTTON2_Y + BUTTON2_H + FENSTER_H) / 2))
 xdotool key alt+F4
 warten 60 "kartei.exe endet mit dem Fenster" eval "! laeuft" || fehler "das Programm endet nicht mit dem Fenster"
 status=0

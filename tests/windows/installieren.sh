@@ -12,6 +12,8 @@
 set -euo pipefail
 wine_sh=$1 msi_sh=$2 wxs=$3 symbol=$4 mappe=$5 msi=$6 version=$7 bild=$8
 : "${KARTEI_SITZUNG:?installieren.sh läuft in sitzung.sh --openbox}"
+# shellcheck source=/dev/null
+source "${KARTEI_OBERFLAECHE:?KARTEI_OBERFLAECHE nennt den Ordner mit oberflaeche.sh}/oberflaeche.sh"
 tmp=$KARTEI_SITZUNG/installieren
 mkdir -p "$tmp"
 export KARTEI_WINEPREFIX=$tmp/prefix KARTEI_NUR_MAPPE=1
@@ -94,14 +96,14 @@ einmal_eingetragen "$version"
 schritt="Kartei aus dem Startmenü starten"
 wine start /unix "$lnk" >"$tmp/start.log" 2>&1 &
 programm=$!
-warten 120 "das Fenster Form1 erscheint" xdotool search --onlyvisible --name '^Form1$' ||
-  { cat "$tmp/start.log" >&2; fehler "das Fenster Form1 erscheint nicht"; }
-form=$(xdotool search --onlyvisible --name '^Form1$' | head -n1)
+warten 120 "das Fenster $FENSTER_TITEL erscheint" xdotool search --onlyvisible --name "^$FENSTER_TITEL\$" ||
+  { cat "$tmp/start.log" >&2; fehler "das Fenster $FENSTER_TITEL erscheint nicht"; }
+form=$(xdotool search --onlyvisible --name "^$FENSTER_TITEL\$" | head -n1)
 # The window's own process is the installed one.
 pid=$(xprop -id "$form" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')
 [ -n "$pid" ] && grep -qa 'Program Files/Kartei/kartei.exe\|Program Files\\Kartei\\kartei.exe' "/proc/$pid/cmdline" ||
-  fehler "Form1 gehört nicht zum installierten kartei.exe ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true))"
-warten 30 "openbox hat Form1 aktiviert" eval "xdotool getactivewindow | grep -qx $form" || xdotool windowactivate "$form"
+  fehler "$FENSTER_TITEL gehört nicht zum installierten kartei.exe ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true))"
+warten 30 "openbox hat $FENSTER_TITEL aktiviert" eval "xdotool getactivewindow | grep -qx $form" || xdotool windowactivate "$form"
 import -display "$DISPLAY" -window root "$bild"
 echo "Bild: $bild"
 xdotool windowactivate --sync "$form" key alt+F4
