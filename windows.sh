@@ -2,7 +2,8 @@
 # Builds Kartei for 64-bit Windows on this Debian machine, with MinGW-w64 and
 # a Qt cross-built from Debian's own source package.
 #
-#   ./windows.sh        kartei.exe, a ready-to-run folder and a zip of it
+#   ./windows.sh        kartei.exe, a ready-to-run folder, a zip of it and
+#                       the installer kartei-VERSION.msi
 #   ./windows.sh test   the same, then the tests under Wine
 #
 # Installs what is missing first. Qt is built once, outside the repository, in
@@ -20,7 +21,7 @@ esac
 bash scripts/pakete.sh $(sed -n 's/^\(bauen\|windows\): //p' scripts/pakete.txt)
 command -v wine >/dev/null || { echo "wine fehlt" >&2; exit 1; }
 
-jobs=$(nproc)
+jobs=${KARTEI_JOBS:-$(nproc)}
 toolchain=$quelle/cmake/mingw-w64.cmake
 host_cmake=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/cmake
 # The host tools (moc, uic, rcc) come from the Linux Qt; the Windows Qt is
@@ -29,7 +30,9 @@ qt_paket=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 qt_version=${qt_paket%%+*}
 qt_version=${qt_version%%-*}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/kartei
-qt=${KARTEI_QT_WINDOWS:-$cache/qt-$qt_version-mingw64}
+# -2: the second recipe, which also keeps what the licence notices need. A
+# new name, so that a build of the first recipe in use elsewhere stays.
+qt=${KARTEI_QT_WINDOWS:-$cache/qt-$qt_version-mingw64-2}
 fertig=$qt/.kartei-fertig
 
 # Debian's source of qt6-base, from the mirror this machine already uses. The
@@ -114,8 +117,16 @@ qt_bauen() {
   echo "Qt bauen mit $jobs Kernen"
   time cmake --build "$arbeit/bau" -j"$jobs" >>"$log" 2>&1 || { grep -A 20 '^FAILED' "$log" | head -n 80 >&2; tail -n 20 "$log" >&2; exit 1; }
   cmake --install "$arbeit/bau" >>"$log" 2>&1 || { tail -n 60 "$log" >&2; exit 1; }
+  # What the notices of the Windows folder need, taken from this build: the
+  # third-party parts of Qt whose code went into the DLLs that are shipped,
+  # their licence texts, and Qt's own licences.
+  echo "Lizenzen der Bestandteile von Qt sammeln"
+  python3 "$quelle/cmake/qt_bestandteile.py" "$src" "$arbeit/bau" "$qt/kartei-lizenzen" "$qt_paket" \
+    bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll \
+    plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll || exit 1
   echo "$qt_paket" >"$fertig"
-  rm -rf "$arbeit"
+  # KARTEI_QT_ARBEIT=behalten keeps the sources and the build for a look.
+  [ "${KARTEI_QT_ARBEIT:-}" = behalten ] || rm -rf "$arbeit"
 }
 
 if [ ! -f "$fertig" ]; then
@@ -136,9 +147,13 @@ if [ "$modus" = test ]; then
 else
   optionen+=(-DBUILD_TESTING=OFF)
 fi
+# A build made against another Qt starts afresh: CMake keeps the Qt it found.
+if [ -f "$bau/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt/" "$bau/CMakeCache.txt"; then
+  rm -rf "$bau/CMakeCache.txt" "$bau/CMakeFiles"
+fi
 cmake -S . -B "$bau" "${optionen[@]}" >/dev/null
 cmake --build "$bau" -j"$jobs"
-ls -l "$bau/kartei.zip"
+ls -l "$bau/kartei.zip" "$bau"/kartei-*.msi
 
 if [ "$modus" = test ]; then
   echo "== Tests unter Wine =="

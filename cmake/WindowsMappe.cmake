@@ -1,6 +1,6 @@
 # cmake -P: fills the ready-to-run folder for Windows and zips it.
 # Called by the kartei_mappe target with MAPPE, ZIPDATEI, PROGRAMM, DLLS,
-# PLUGINS, DEUTSCH, STRIP and ZIP. Qt finds the plugins next to the program
+# PLUGINS, DEUTSCH, STRIP, ZIP and TEXTE (the readme and the notices). Qt finds the plugins next to the program
 # and takes the folder of its DLLs as its prefix, translations/ included.
 file(REMOVE_RECURSE ${MAPPE})
 file(REMOVE ${ZIPDATEI})
@@ -10,6 +10,7 @@ file(COPY ${PROGRAMM} ${DLLS} DESTINATION ${MAPPE})
 file(COPY ${PLUGINS}/platforms/qwindows.dll DESTINATION ${MAPPE}/platforms)
 file(COPY ${PLUGINS}/styles/qwindowsvistastyle.dll DESTINATION ${MAPPE}/styles)
 file(COPY ${DEUTSCH} DESTINATION ${MAPPE}/translations)
+file(COPY ${TEXTE} DESTINATION ${MAPPE})
 
 file(GLOB_RECURSE binaer ${MAPPE}/*.exe ${MAPPE}/*.dll)
 foreach(datei ${binaer})

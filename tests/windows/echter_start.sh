@@ -5,7 +5,9 @@
 # "Eintragen" clicked open the box titled "kartei", whose text (copied with
 # Ctrl+C, read back from the X clipboard) is the message with its full stop;
 # Return closes the box; closing the window ends the program with status 0.
-# Leaves a screenshot with the box open.
+# Leaves a screenshot with the box open. Runs in a sitzung.sh --x11
+# session (its X server, its bounded `warten`); the window's names, places
+# and texts come from $KARTEI_OBERFLAECHE/oberflaeche.sh (from ui/Unit1.ui).
 #   echter_start.sh WINE.SH MAPPE BILD.png WINEPREFIX
 set -euo pipefail
 wine_sh=$1 mappe=$2 bild=$3
@@ -13,92 +15,94 @@ wine_sh=$1 mappe=$2 bild=$3
 # the server starts, and the other tests run without one.
 export KARTEI_WINEPREFIX=$4
 export KARTEI_NUR_MAPPE=1
+: "${KARTEI_SITZUNG:?echter_start.sh läuft in sitzung.sh --x11}"
+# shellcheck source=/dev/null
+source "${KARTEI_OBERFLAECHE:?KARTEI_OBERFLAECHE nennt den Ordner mit oberflaeche.sh}/oberflaeche.sh"
+tmp=$KARTEI_SITZUNG/echter_start
+mkdir -p "$tmp"
 
-tmp=$(mktemp -d)
-xvfb=
 programm=
 aufraeumen() {
   if [ -n "$programm" ]; then kill "$programm" 2>/dev/null || true; fi
   bash "$wine_sh" --ende 2>/dev/null || true
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$tmp"
 }
 trap aufraeumen EXIT
+schritt="Vorbereitung"
 fehler() {
-  echo "FEHLER: $*" >&2
+  echo "FEHLER beim Schritt „$schritt“: $*" >&2
   if [ -s "$tmp/ausgabe" ]; then echo "--- Ausgabe von kartei.exe:" >&2; cat "$tmp/ausgabe" >&2; fi
   exit 1
 }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$tmp/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; fehler "Xvfb startet nicht"; }
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || fehler "Xvfb meldet keine Anzeige"
-export DISPLAY=:$(cat "$tmp/display")
-
-# No window manager here: Wine draws the frames and title bars itself, as
-# Windows would, so that they are on the screenshot too.
-bash "$wine_sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-bash "$wine_sh" "$mappe/kartei.exe" >"$tmp/ausgabe" 2>&1 &
-programm=$!
-
+# Whatever else fails under set -e still names its step.
+trap 'fehler "Zeile $LINENO: $BASH_COMMAND endet mit Status $?"' ERR
+laeuft() { kill -0 "$programm" 2>/dev/null; }
 # The id of the visible window with exactly this title, once it is there.
 fenster() {
-  local id
-  for _ in $(seq 1200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    kill -0 "$programm" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  warten 120 "ein Fenster mit dem Titel $1 erscheint" \
+    eval "xdotool search --onlyvisible --name '^$1\$' >/dev/null || ! laeuft" || return 1
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
 }
-# Clicks at a point of Form1's client area (412 x 336), inside Wine's frame.
+# Clicks at a point of the window's client area, inside Wine's frame.
+# X delivers pointer and key events in order, so the keys typed next reach
+# what this click focused.
 klick() {
   local WIDTH HEIGHT rand
   eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  rand=$(((WIDTH - 412) / 2))
-  xdotool mousemove --window "$1" $((rand + $2)) $((HEIGHT - 336 - rand + $3)) click 1
-  sleep 0.3
+  rand=$(((WIDTH - FENSTER_B) / 2))
+  xdotool mousemove --sync --window "$1" $((rand + $2)) $((HEIGHT - FENSTER_H - rand + $3)) click 1
 }
 
-form=$(fenster Form1) || fehler "das Fenster Form1 erscheint nicht"
-sleep 1
-klick "$form" 112 186          # into the age box
-xdotool type --delay 30 '4 2'
-klick "$form" 64 48            # Eintragen
+schritt="Wine ohne Fenstermanager einstellen"
+# No window manager here: Wine draws the frames and title bars itself, as
+# Windows would, so that they are on the screenshot too.
+bash "$wine_sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$tmp/reg.log" 2>&1 ||
+  { cat "$tmp/reg.log" >&2; fehler "reg add endet mit Status $?"; }
 
-fenster kartei >/dev/null || fehler "kein Fenster mit dem Titel kartei"
-sleep 1
+schritt="kartei.exe starten"
+bash "$wine_sh" "$mappe/kartei.exe" >"$tmp/ausgabe" 2>&1 &
+programm=$!
+form=$(fenster "$FENSTER_TITEL") && [ -n "$form" ] || fehler "das Fenster $FENSTER_TITEL erscheint nicht"
+# Wine gives its window the keyboard once Windows would call it active.
+warten 30 "$FENSTER_TITEL hat den Tastaturfokus" eval "xdotool getwindowfocus | grep -qx $form" ||
+  fehler "$FENSTER_TITEL bekommt den Tastaturfokus nicht"
+
+schritt="ungültiges Alter eintragen"
+klick "$form" $((EDIT3_X + EDIT3_B / 2)) $((EDIT3_Y + EDIT3_H / 2))          # into the age box
+xdotool type --delay 30 '4 2'
+klick "$form" $((BUTTON1_X + BUTTON1_B / 2)) $((BUTTON1_Y + BUTTON1_H / 2))  # Eintragen
+box=$(fenster "$BOX_TITEL") && [ -n "$box" ] || fehler "kein Fenster mit dem Titel $BOX_TITEL"
+
+schritt="Meldung mit Strg+C kopieren"
+linie=---------------------------
+erwartet=$(printf '%s\n' "$linie" "$BOX_TITEL" "$linie" "${MELDUNG_ALTER//%1/4 2}" "$linie" "OK   " "$linie")
+kopiert() { timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true; }
+# Ctrl+C copies once the box takes keys; pressed again until the text is
+# there, as a user would.
+kopieren() {
+  [ "$(kopiert)" = "$erwartet" ] && return 0
+  xdotool key ctrl+c
+  return 1
+}
+if ! warten 60 "die Meldung steht in der Zwischenablage" kopieren; then
+  printf 'kopiert:\n%s\nerwartet:\n%s\n' "$(kopiert)" "$erwartet" >&2
+  fehler "das Fehlerfenster zeigt nicht die Meldung"
+fi
+# The box has taken keys, so it is drawn: the screenshot shows it.
 import -display "$DISPLAY" -window root "$bild"
 echo "Bild: $bild"
 
-xdotool key ctrl+c
-sleep 0.5
-kopiert=$(timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
-linie=---------------------------
-erwartet=$(printf '%s\n' "$linie" kartei "$linie" "'4 2' ist kein gültiger Integerwert." "$linie" "OK   " "$linie")
-if [ "$kopiert" != "$erwartet" ]; then
-  printf 'kopiert:\n%s\nerwartet:\n%s\n' "$kopiert" "$erwartet" >&2
-  fehler "das Fehlerfenster zeigt nicht die Meldung"
-fi
-
+schritt="Fehlerfenster mit Return schließen"
 xdotool key Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name '^kartei$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
-xdotool search --onlyvisible --name '^kartei$' >/dev/null 2>&1 && fehler "das Fehlerfenster schließt nicht"
+warten 30 "das Fehlerfenster schließt" eval "! xdotool search --onlyvisible --name '^$BOX_TITEL\$' >/dev/null" ||
+  fehler "das Fehlerfenster schließt nicht"
 
-form=$(fenster Form1) || fehler "das Fenster Form1 ist fort"
-klick "$form" 100 310          # an empty spot of the window
+schritt="Fenster schließen"
+form=$(fenster "$FENSTER_TITEL") && [ -n "$form" ] || fehler "das Fenster $FENSTER_TITEL ist fort"
+# An empty spot: below Anzeigen, halfway to the window's lower edge.
+klick "$form" $((BUTTON2_X + BUTTON2_B / 2)) $(((BUTTON2_Y + BUTTON2_H + FENSTER_H) / 2))
 xdotool key alt+F4
+warten 60 "kartei.exe endet mit dem Fenster" eval "! laeuft" || fehler "das Programm endet nicht mit dem Fenster"
 status=0
-timeout 60 tail --pid="$programm" -f /dev/null || fehler "das Programm endet nicht mit dem Fenster"
 wait "$programm" || status=$?
 programm=
 [ "$status" -eq 0 ] || fehler "Exit-Status $status"
