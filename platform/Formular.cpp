@@ -44,6 +44,21 @@ TForm::TForm(QWidget* parent) : QWidget(parent) {
 
 void TForm::DoCreate() { HandlerAusfuehren(OnCreate); }
 
+void TForm::Ansagen(const std::string& text) {
+    anstehend_ = QString::fromStdString(text);
+    if (ansageGeplant_) return;
+    ansageGeplant_ = true;
+    NachDemHandler([form = QPointer<TForm>(this)] {
+        if (!form) return;
+        form->ansageGeplant_ = false;
+        // A window nobody sees says nothing; its notification would appear
+        // only when the window does, as if it were news then.
+        if (!form->isVisible()) return;
+        if (!form->ansage_) form->ansage_ = new TAnsage(form);
+        form->ansage_->Ansagen(form->anstehend_);
+    });
+}
+
 void TForm::LayoutUebernehmen(const THandlerTabelle& handler) {
     QFont f = font();
     SchriftBereitstellen(f.family());

@@ -1,6 +1,7 @@
 // A window built from a stored layout.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -15,6 +16,12 @@ public:
 
     // Runs OnCreate; the application calls it once the form is constructed.
     void DoCreate();
+
+    // Tells screen readers text (UTF-8) as a notification of this form, once
+    // the running handler has finished and what it changed is in place; the
+    // window shows nothing of it. Said again on every call, the same text
+    // too; of several calls in one handler, the last one's text is said.
+    void Ansagen(const std::string& text);
 
 protected:
     using THandlerTabelle = std::map<std::string, TNotifyEvent>;
@@ -34,4 +41,7 @@ protected:
 
 private:
     bool blockiert_ = false;
+    QPointer<class TAnsage> ansage_;
+    QString anstehend_;
+    bool ansageGeplant_ = false;
 };

@@ -62,6 +62,21 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText);
 
 void TLabel::AutoSize() { resize(sizeHint()); }
 
+TAnsage::TAnsage(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void TAnsage::Ansagen(const QString& text) {
+    // Hidden while it takes the new text, so that nothing reads half a
+    // change; shown again, it appears (AT-SPI: showing) with the text.
+    hide();
+    text_ = text;
+    show();
+}
+
 namespace {
 
 // Qt's line breaking at word boundaries rescans a word for every line the

@@ -559,11 +559,23 @@ private:
     QScrollBar* balken() const { return static_cast<QScrollBar*>(widget()); }
 };
 
+// What a form announces (TForm::Ansagen): a notification named by its text.
+class TAnsageZugang : public QAccessibleWidget {
+public:
+    explicit TAnsageZugang(TAnsage* a) : QAccessibleWidget(a, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<TAnsage*>(widget())->Text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* Fabrik(const QString& klasse, QObject* o) {
     if (klasse == QLatin1String("TForm")) return new TFormZugang(static_cast<QWidget*>(o));
     if (klasse == QLatin1String("TButton")) return new TButtonZugang(static_cast<TButton*>(o));
     if (klasse == QLatin1String("TEdit")) return new TEditZugang(static_cast<TEdit*>(o));
     if (klasse == QLatin1String("TMemo")) return new TMemoZugang(static_cast<TMemo*>(o));
+    if (klasse == QLatin1String("TAnsage")) return new TAnsageZugang(static_cast<TAnsage*>(o));
     if (klasse == QLatin1String("QScrollBar")) {
         auto* balken = static_cast<QScrollBar*>(o);
         if (qobject_cast<TForm*>(balken->window()) != nullptr) return new TRollbalkenZugang(balken);
