@@ -50,9 +50,9 @@ private slots:
         QWidget* w = form->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(QString(w->metaObject()->className()), klasse);
-        static const QStringList reihenfolge = {"Label1", "Label2", "Label3", "Button1", "Edit1",
+        static const QStringList kReihenfolge = {"Label1", "Label2", "Label3", "Button1", "Edit1",
                                                 "Edit2",  "Button2", "Memo1", "Edit3"};
-        QCOMPARE(form->children().indexOf(w), reihenfolge.indexOf(name));
+        QCOMPARE(form->children().indexOf(w), kReihenfolge.indexOf(name));
         QCOMPARE(w->font(), form->font());
 
         if (auto* label = qobject_cast<QLabel*>(w)) {
