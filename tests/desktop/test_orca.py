@@ -17,8 +17,19 @@ import unittest
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
                 os.environ.get("KARTEI_OBERFLAECHE", "")]
 from warten import warten  # noqa: E402
+import oberflaeche as o  # noqa: E402
 
 KARTEI = None  # from the command line
+
+# What Orca says when each control gets the focus: its name and role. The
+# edit boxes are named by their labels.
+EINTRAGEN = f"{o.BUTTON1_TEXT} push button."
+NAME = f"{o.LABEL1_TEXT} text."
+VORNAME = f"{o.LABEL2_TEXT} text."
+ANZEIGEN = f"{o.BUTTON2_TEXT} push button."
+KARTENLISTE = f"{o.MEMO1_NAME} text."
+ALTER = f"{o.LABEL3_TEXT} text."
+TABULATORFOLGE = [EINTRAGEN, NAME, VORNAME, ANZEIGEN, KARTENLISTE, ALTER]
 
 # An utterance in Orca's log: its text in quotes, then the voice it is
 # spoken in. Keys are echoed with a blank after the key's name.
@@ -101,8 +112,8 @@ class OrcaTest(unittest.TestCase):
         self.programm = subprocess.Popen([KARTEI], env=umgebung)
         self.addCleanup(self.ende)
         # The window opens with the focus on its first control.
-        stelle = self.sage("Form1 frame.", self.anfang)
-        self.stelle = self.sage("Eintragen push button.", stelle)
+        stelle = self.sage(f"{o.FENSTER_TITEL} frame.", self.anfang)
+        self.sage(EINTRAGEN, stelle)
 
     def ende(self):
         self.programm.terminate()
@@ -119,20 +130,23 @@ class OrcaTest(unittest.TestCase):
             raise AssertionError(f"{e}; zuletzt gesagt: {self.sprache.zuletzt(ab)}") from None
 
     def taste(self, name, dann):
-        """Presses a key and waits until Orca says `dann`; returns where."""
+        """Presses a key and waits until Orca says `dann`."""
         marke = self.sprache.marke()
         taste(name)
-        self.stelle = self.sage(dann, marke)
-        return self.stelle
+        self.sage(dann, marke)
+
+    def zu_anzeigen(self):
+        """From the first control on to "Anzeigen"."""
+        for dann in (NAME, VORNAME, ANZEIGEN):
+            self.taste("Tab", dann)
 
     # --- the cases -----------------------------------------------------------
 
     def test_steuerelemente_und_tasten(self):
         # Tab walks the window in its tab order; Orca names each control as
         # it gets the focus, and the walk ends where it began.
-        for name in ("Name: text.", "Vorname : text.", "Anzeigen push button.", "Kartenliste text.",
-                     "Alter : text.", "Eintragen push button.", "Name: text."):
-            self.taste("Tab", name)
+        for dann in TABULATORFOLGE[1:] + TABULATORFOLGE[:2]:
+            self.taste("Tab", dann)
         # Every letter typed is echoed.
         marke = self.sprache.marke()
         tippe("Meier")
@@ -141,22 +155,20 @@ class OrcaTest(unittest.TestCase):
         self.assertEqual(echo, list("Meier"), "getippte Buchstaben, wie Orca sie sagt")
 
     def test_fehlerbox_als_alarm(self):
-        self.taste("shift+Tab", "Alter : text.")
+        self.taste("shift+Tab", ALTER)
         tippe("4x")
-        self.taste("Tab", "Eintragen push button.")
+        self.taste("Tab", EINTRAGEN)
         marke = self.sprache.marke()
         taste("space")
-        self.sage("alert kartei.", marke)
-        self.sage("'4x' ist kein gültiger Integerwert.", marke)
+        stelle = self.sage(f"alert {o.BOX_TITEL}.", marke)
+        self.sage(o.MELDUNG_ALTER.replace("%1", "4x"), stelle)
         # Return closes the box, and the keyboard is back on the button.
-        self.taste("Return", "Eintragen push button.")
+        self.taste("Return", EINTRAGEN)
 
     def test_anzeigen_sagt_wie_viele_karten(self):
         # Each press of "Anzeigen" is said once, with the number of cards
         # listed, and not again when the focus moves on.
-        self.taste("Tab", "Name: text.")
-        self.taste("Tab", "Vorname : text.")
-        self.taste("Tab", "Anzeigen push button.")
+        self.zu_anzeigen()
         for karten, ansage in ((0, "Keine Karten angezeigt"), (1, "1 Karte angezeigt"),
                                (2, "2 Karten angezeigt")):
             with self.subTest(karten=karten):
@@ -165,15 +177,13 @@ class OrcaTest(unittest.TestCase):
                 self.sage(f"notification {ansage}.", druck)
                 # On to the age box, a card with it filed, back to the button:
                 # the focus moves five times.
-                self.taste("Tab", "Kartenliste text.")
-                self.taste("Tab", "Alter : text.")
+                self.taste("Tab", KARTENLISTE)
+                self.taste("Tab", ALTER)
                 if karten == 0:
                     tippe("40")
-                self.taste("Tab", "Eintragen push button.")
+                self.taste("Tab", EINTRAGEN)
                 taste("space")
-                self.taste("Tab", "Name: text.")
-                self.taste("Tab", "Vorname : text.")
-                self.taste("Tab", "Anzeigen push button.")
+                self.zu_anzeigen()
                 meldungen = [t for t in self.sprache.seit(druck) if t.startswith("notification")]
                 self.assertEqual(meldungen, [f"notification {ansage}."],
                                  f"was Orca nach {karten} Karte(n) und „Anzeigen“ meldet")
@@ -181,19 +191,23 @@ class OrcaTest(unittest.TestCase):
     def test_ansage_zeigt_nichts(self):
         # With no cards the press changes nothing on the screen but what the
         # button shows while it is down; the announcement shows nothing.
-        self.taste("Tab", "Name: text.")
-        self.taste("Tab", "Vorname : text.")
-        self.taste("Tab", "Anzeigen push button.")
+        self.zu_anzeigen()
         vorher = bildschirm()
         druck = self.sprache.marke()
         taste("space")
         self.sage("notification Keine Karten angezeigt.", druck)
         # Once the button is drawn up again, the screen is as before.
-        nachher = [bildschirm()]
+        nachher = None
+
+        def wie_vorher():
+            nonlocal nachher
+            nachher = bildschirm()
+            return nachher == vorher
+
         try:
-            warten(5, "der Bildschirm wie vor dem Druck", lambda: nachher.append(bildschirm()) or nachher[-1] == vorher)
+            warten(5, "der Bildschirm wie vor dem Druck", wie_vorher)
         except AssertionError:
-            anzahl, rechteck = unterschied(vorher, nachher[-1])
+            anzahl, rechteck = unterschied(vorher, nachher)
             self.fail(f"nach der Ansage sind {anzahl} Pixel anders, in (x, y, b, h) = {rechteck}")
 
 
