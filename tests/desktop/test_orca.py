@@ -171,22 +171,21 @@ class OrcaTest(unittest.TestCase):
         self.zu_anzeigen()
         for karten, ansage in ((0, "Keine Karten angezeigt"), (1, "1 Karte angezeigt"),
                                (2, "2 Karten angezeigt")):
-            with self.subTest(karten=karten):
-                druck = self.sprache.marke()
-                taste("space")
-                self.sage(f"notification {ansage}.", druck)
-                # On to the age box, a card with it filed, back to the button:
-                # the focus moves five times.
-                self.taste("Tab", KARTENLISTE)
-                self.taste("Tab", ALTER)
-                if karten == 0:
-                    tippe("40")
-                self.taste("Tab", EINTRAGEN)
-                taste("space")
-                self.zu_anzeigen()
-                meldungen = [t for t in self.sprache.seit(druck) if t.startswith("notification")]
-                self.assertEqual(meldungen, [f"notification {ansage}."],
-                                 f"was Orca nach {karten} Karte(n) und „Anzeigen“ meldet")
+            druck = self.sprache.marke()
+            taste("space")
+            self.sage(f"notification {ansage}.", druck)
+            # On to the age box, a card with it filed, back to the button:
+            # the focus moves on six times.
+            self.taste("Tab", KARTENLISTE)
+            self.taste("Tab", ALTER)
+            if karten == 0:
+                tippe("40")
+            self.taste("Tab", EINTRAGEN)
+            taste("space")
+            self.zu_anzeigen()
+            meldungen = [t for t in self.sprache.seit(druck) if t.startswith("notification")]
+            self.assertEqual(meldungen, [f"notification {ansage}."],
+                             f"was Orca nach {karten} Karte(n) und „Anzeigen“ meldet")
 
     def test_ansage_zeigt_nichts(self):
         # With no cards the press changes nothing on the screen but what the
