@@ -61,17 +61,12 @@ TForm::TForm(QWidget* parent) : QWidget(parent) {
 void TForm::DoCreate() { HandlerAusfuehren(OnCreate); }
 
 void TForm::Ansagen(const std::string& text) {
-    anstehend_ = QString::fromStdString(text);
-    if (ansageGeplant_) return;
-    ansageGeplant_ = true;
-    NachDemHandler([form = QPointer<TForm>(this)] {
-        if (!form) return;
-        form->ansageGeplant_ = false;
+    NachDemHandler([form = QPointer<TForm>(this), text = QString::fromStdString(text)] {
         // A window nobody sees says nothing; its notification would appear
         // only when the window does, as if it were news then.
-        if (!form->isVisible()) return;
+        if (!form || !form->isVisible()) return;
         if (!form->ansage_) form->ansage_ = new TAnsage(form);
-        form->ansage_->Ansagen(form->anstehend_);
+        form->ansage_->Ansagen(text);
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include "platform/Ereignis.h"
 
+class TAnsage;
+
 class TForm : public QWidget {
     Q_OBJECT
 public:
@@ -19,8 +21,8 @@ public:
 
     // Tells screen readers text (UTF-8) as a notification of this form, once
     // the running handler has finished and what it changed is in place; the
-    // window shows nothing of it. Said again on every call, the same text
-    // too; of several calls in one handler, the last one's text is said.
+    // window shows nothing of it. Every call is a new announcement, of the
+    // same text too; a reader still busy with one may go on to the next.
     void Ansagen(const std::string& text);
 
 protected:
@@ -41,7 +43,5 @@ protected:
 
 private:
     bool blockiert_ = false;
-    QPointer<class TAnsage> ansage_;
-    QString anstehend_;
-    bool ansageGeplant_ = false;
+    QPointer<TAnsage> ansage_;
 };
