@@ -17,8 +17,10 @@ eintrag=$home/.local/share/applications/de.kartei.Kartei.desktop
 programm=$(env -i HOME="$home" XDG_DATA_HOME="$home/.local/share" PATH=/usr/bin:/bin /usr/bin/python3 - "$eintrag" <<'PY'
 import sys
 from gi.repository import Gio
-info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
-print(info.get_executable() if info else "")
+try:
+    print(Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).get_executable())
+except TypeError:  # GLib does not take the entry
+    print("")
 PY
 )
 [ -n "$programm" ] || { echo "GLib lässt den Menüeintrag aus: er nennt kein Programm, das es findet"; cat "$eintrag"; exit 1; }
