@@ -401,15 +401,17 @@ public:
         return memo()->cursorForPosition(memo()->viewport()->mapFromGlobal(punkt)).position();
     }
     // Qt: its plain-text interface does nothing here; this brings the range
-    // into view, its end first, and leaves the caret where it was.
+    // into view, its end first, and leaves the caret where it was. Putting
+    // the caret back scrolls to it again, so the view is put back after it.
     void scrollToSubstring(int von, int bis) override {
         if (Gesperrt()) return;
         const QTextCursor vorher = memo()->textCursor();
         memo()->setTextCursor(Bereich(bis, bis));
-        memo()->ensureCursorVisible();
         memo()->setTextCursor(Bereich(von, von));
-        memo()->ensureCursorVisible();
+        QScrollBar* balken = memo()->verticalScrollBar();
+        const int stand = balken->value();
         memo()->setTextCursor(vorher);
+        balken->setValue(stand);
     }
     // Qt: a run ends at every line and at every piece of text inserted on
     // its own, with the attributes of the document's character formats. The
