@@ -70,8 +70,9 @@ TAnsage::TAnsage(QWidget* parent) : QWidget(parent) {
 }
 
 void TAnsage::Ansagen(const QString& text) {
-    // Hidden while it takes the new text, so that nothing reads half a
-    // change; shown again, it appears (AT-SPI: showing) with the text.
+    // Each announcement is one appearance (AT-SPI: showing), and a screen
+    // reader reads the notification's name when it appears: the text
+    // changes while it is hidden.
     hide();
     text_ = text;
     show();
