@@ -60,6 +60,16 @@ TForm::TForm(QWidget* parent) : QWidget(parent) {
 
 void TForm::DoCreate() { HandlerAusfuehren(OnCreate); }
 
+void TForm::Ansagen(const std::string& text) {
+    NachDemHandler([form = QPointer<TForm>(this), text = QString::fromStdString(text)] {
+        // A window nobody sees says nothing; its notification would appear
+        // only when the window does, as if it were news then.
+        if (!form || !form->isVisible()) return;
+        if (!form->ansage_) form->ansage_ = new TAnsage(form);
+        form->ansage_->Ansagen(text);
+    });
+}
+
 void TForm::LayoutUebernehmen(const THandlerTabelle& handler) {
     QFont f = font();
     SchriftBereitstellen(f.family());

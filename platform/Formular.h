@@ -1,11 +1,14 @@
 // A window built from a stored layout.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <string>
 
 #include "platform/Ereignis.h"
+
+class TAnsage;
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -15,6 +18,12 @@ public:
 
     // Runs OnCreate; the application calls it once the form is constructed.
     void DoCreate();
+
+    // Tells screen readers text (UTF-8) as a notification of this form, once
+    // the running handler has finished and what it changed is in place; the
+    // window shows nothing of it. Every call is a new announcement, of the
+    // same text too; a reader still busy with one may go on to the next.
+    void Ansagen(const std::string& text);
 
 protected:
     using THandlerTabelle = std::map<std::string, TNotifyEvent>;
@@ -34,4 +43,5 @@ protected:
 
 private:
     bool blockiert_ = false;
+    QPointer<TAnsage> ansage_;
 };

@@ -62,6 +62,22 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText);
 
 void TLabel::AutoSize() { resize(sizeHint()); }
 
+TAnsage::TAnsage(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void TAnsage::Ansagen(const QString& text) {
+    // Each announcement is one appearance (AT-SPI: showing), and a screen
+    // reader reads the notification's name when it appears: the text
+    // changes while it is hidden.
+    hide();
+    text_ = text;
+    show();
+}
+
 namespace {
 
 constexpr int kLangesWort = 1000;

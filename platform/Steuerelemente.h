@@ -39,6 +39,21 @@ public:
     void AutoSize();
 };
 
+// Says a text to screen readers and shows nothing: a control of no size that
+// takes neither focus nor mouse input, whose accessible interface is a
+// notification named by the text. Screen readers present a notification when
+// it appears, whatever has the focus, so each Ansagen makes it appear anew.
+class TAnsage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TAnsage(QWidget* parent = nullptr);
+    void Ansagen(const QString& text);
+    const QString& Text() const { return text_; }
+
+private:
+    QString text_;
+};
+
 class TMemo;
 
 // The memo's text seen as lines, each ending in a line break.

@@ -488,6 +488,20 @@ private:
     QScrollBar* balken() const { return static_cast<QScrollBar*>(widget()); }
 };
 
+// What a form announces (TForm::Ansagen). Stands in for the QAccessibleWidget
+// Qt gives any plain QWidget. Qt: the role is Notification, not Client, so
+// that screen readers present it when it appears, and its name is the text
+// announced.
+class TAnsageZugang : public TZugang {
+public:
+    explicit TAnsageZugang(TAnsage* a) : TZugang(a, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<TAnsage*>(widget())->Text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 // Qt asks for each class from the object's own up to QObject; the names are
 // taken from the classes, so that renaming one cannot silently leave its
 // controls with Qt's interface.
@@ -498,6 +512,7 @@ QAccessibleInterface* Fabrik(const QString& klasse, QObject* o) {
     if (Ist(klasse, TButton::staticMetaObject)) return new TButtonZugang(static_cast<TButton*>(o));
     if (Ist(klasse, TEdit::staticMetaObject)) return new TEditZugang(static_cast<TEdit*>(o));
     if (Ist(klasse, TMemo::staticMetaObject)) return new TMemoZugang(static_cast<TMemo*>(o));
+    if (Ist(klasse, TAnsage::staticMetaObject)) return new TAnsageZugang(static_cast<TAnsage*>(o));
     if (Ist(klasse, QScrollBar::staticMetaObject)) {
         auto* balken = static_cast<QScrollBar*>(o);
         if (qobject_cast<TForm*>(balken->window()) != nullptr) return new TRollbalkenZugang(balken);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own, built from real components:
 #
-#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] -- COMMAND ARGS...
+#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--orca] -- COMMAND ARGS...
 #
 #   --x11      an X server (Xvfb, 1024x768); exports DISPLAY
 #   --openbox  the window manager openbox on it (implies --x11)
@@ -12,6 +12,8 @@
 #              and the scene graph); exports WAYLAND_DISPLAY. If
 #              KARTEI_WESTON_MODULE names a module (tastatur.so), Weston
 #              loads it and the session waits until it reports its seat.
+#   --orca     the screen reader Orca (implies --x11 and --atspi); exports
+#              KARTEI_ORCA_PROTOKOLL, its log of what it says
 #
 # Everything lives in a fresh folder, exported as KARTEI_SITZUNG: HOME, the
 # XDG folders and one log per component (<name>.log). The components start in
@@ -37,12 +39,12 @@ hier=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$hier/../hilfe/warten.sh"
 
 # The order in which components start; they end in reverse.
-reihenfolge=(xvfb openbox dbus atspi weston)
+reihenfolge=(xvfb openbox dbus atspi weston orca)
 
 melden() { echo "sitzung.sh: $*" >&2; }
 
 nutzung() {
-  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] -- BEFEHL ARGUMENTE..."
+  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--orca] -- BEFEHL ARGUMENTE..."
   exit 2
 }
 
@@ -54,6 +56,7 @@ while (($#)); do
     --dbus) gewuenscht[dbus]=1 ;;
     --atspi) gewuenscht[atspi]=1 gewuenscht[dbus]=1 ;;
     --weston) gewuenscht[weston]=1 ;;
+    --orca) gewuenscht[orca]=1 gewuenscht[xvfb]=1 gewuenscht[atspi]=1 gewuenscht[dbus]=1 ;;
     --) shift; break ;;
     *) melden "unbekannte Option: $1"; nutzung ;;
   esac
@@ -232,6 +235,50 @@ starte_weston() {
   warten 20 "Weston nimmt Clients an" eval "bereit_weston || ! laeuft weston" || true
   laeuft weston && bereit_weston || gescheitert weston "nimmt keine Clients an"
   export WAYLAND_DISPLAY=wayland-kartei
+}
+
+# The screen reader. orca.log holds what Orca says: its debug output, one
+# line per event and per utterance ("SPEECH OUTPUT: '...'"), written as it
+# happens. Orca speaks English there, whatever the session's locale, so that
+# a test can expect its words.
+starte_orca() {
+  brauche orca orca orca
+  local python=/usr/bin/python3
+  [[ -x $python ]] || gescheitert orca "$python fehlt (Paket python3)"
+  # Orca 43 refuses to start next to another Orca of the same user, in any
+  # session (it asks pgrep).
+  local andere=
+  command -v pgrep >/dev/null && andere=$(pgrep -u "$(id -u)" -x orca | tr '\n' ' ' || true)
+  [[ -z $andere ]] || gescheitert orca "es läuft schon ein Orca dieses Benutzers (PID $andere)"
+  # No speech server: Orca still logs every utterance, and a speech-dispatcher
+  # it started would outlive the session. No braille display either: Orca
+  # would look for one at every message.
+  mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher"
+  echo DisableAutoSpawn >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
+  # Orca's own --debug-file is written through a block buffer: a test would
+  # read it behind what Orca has said, and what Orca says while it ends may
+  # never reach the disk. Here its debug output goes to its standard error,
+  # line by line. And Orca ends on SIGTERM in a Python handler, which Python
+  # runs only when Orca's GLib main loop next calls into Python, seconds
+  # later; a wake-up pipe in that loop brings the signal in at once.
+  im_hintergrund orca env LC_ALL=C.UTF-8 LANGUAGE= "$python" -c '
+import os, runpy, signal, sys
+from gi.repository import GLib
+from orca import debug
+sys.stderr.reconfigure(line_buffering=True)
+debug.debugFile = sys.stderr
+debug.debugLevel = debug.LEVEL_ALL
+lesen, schreiben = os.pipe()
+os.set_blocking(schreiben, False)
+signal.set_wakeup_fd(schreiben)
+GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, lesen, GLib.IOCondition.IN, lambda fd, _: bool(os.read(fd, 64)))
+sys.argv = ["orca", "--disable", "braille"]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+'
+  bereit_orca() { grep -qF "SPEECH OUTPUT: 'Screen reader on.'" "$KARTEI_SITZUNG/orca.log"; }
+  warten 30 "Orca sagt, dass er läuft" eval "bereit_orca || ! laeuft orca" || true
+  laeuft orca && bereit_orca || gescheitert orca "sagt nicht „Screen reader on.“"
+  export KARTEI_ORCA_PROTOKOLL=$KARTEI_SITZUNG/orca.log
 }
 
 for name in "${reihenfolge[@]}"; do

@@ -721,6 +721,9 @@ private slots:
         const auto kinder = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         for (qsizetype i = 0; i < kinder.size(); ++i) {
             QWidget* w = kinder[i];
+            // What the form tells screen readers (TAnsage) has no size and
+            // nothing to show.
+            if (w->size().isEmpty()) continue;
             // What a later sibling covers is not the control's to show.
             QRegion frei(w->rect());
             for (qsizetype j = i + 1; j < kinder.size(); ++j)
