@@ -17,6 +17,7 @@
 #include <utility>
 #include <new>
 
+#include "platform/GtkShell.h"
 #include "platform/Wayland.h"
 #include "platform/Zugang.h"
 
@@ -101,8 +102,14 @@ QString TFehlerBox::Kopiertext() const {
 void TFehlerBox::setVisible(bool visible) {
     // Before Qt takes the box off the screen, so that the window it blocked
     // gets the keyboard back at once.
-    if (!visible && isVisible()) WaylandAbbauen(windowHandle());
+    if (!visible && isVisible()) {
+        ModalBeiMutterVergessen(windowHandle());
+        WaylandAbbauen(windowHandle());
+    }
     QMessageBox::setVisible(visible);
+    // Once Qt has made the box's surface and toplevel, before its first
+    // frame: the compositor places the box when it first maps it.
+    if (visible) ModalBeiMutterMelden(windowHandle());
 }
 
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {
