@@ -1,30 +1,36 @@
 #!/usr/bin/python3
 """The program as a screen reader meets it: the real executable on a desktop
-of its own (atspi.sh), driven and read through AT-SPI alone with pyatspi.
+of its own (sitzung.sh --x11 --atspi), driven and read through AT-SPI with
+pyatspi, and where a real key matters, xdotool.
 
-    test_atspi.py KARTEI [CASE...]
+    test_atspi.py KARTEI [AtspiTest.test_FALL ...]
 
-Each case starts a fresh program and ends it. Exit status 0 only if every
-case passed."""
+Each case starts a fresh program and ends it; CTest runs each case on its own
+(tests/desktop/CMakeLists.txt finds them here)."""
 
 import os
 import subprocess
 import sys
 import time
-import traceback
+import unittest
 
-# The client is pointed at the accessibility bus of atspi.sh directly; the
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
+                os.environ.get("KARTEI_OBERFLAECHE", "")]
+from warten import warten  # noqa: E402
+import oberflaeche  # noqa: E402
+
+# The client is pointed at the session's accessibility bus directly; the
 # program finds it through the session bus.
 os.environ["AT_SPI_BUS_ADDRESS"] = os.environ["KARTEI_AT_SPI_BUS"]
 import pyatspi  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
-KARTEI = sys.argv[1]
-STRICH = "*" * 15
+KARTEI = None  # from the command line
+STRICH = oberflaeche.TRENNLINIE
 
 
-class Fehlschlag(Exception):
-    pass
+class Fehlschlag(AssertionError):
+    """A check that failed: the case fails, with this German text."""
 
 
 def pruefe(bedingung, text):
@@ -44,14 +50,8 @@ def gleich(ist, soll, was):
     pruefe(ist == soll, f"{was}: {kurz(ist)}, erwartet {kurz(soll)}")
 
 
-def warte(bedingung, sekunden=20.0):
-    """Polls until bedingung() returns something true; returns that."""
-    ende = time.monotonic() + sekunden
-    while True:
-        wert = bedingung()
-        if wert or time.monotonic() > ende:
-            return wert
-        time.sleep(0.05)
+def meldung(alter):
+    return oberflaeche.MELDUNG_ALTER.replace("%1", alter)
 
 
 def karte(name, vorname, alter):
@@ -87,6 +87,7 @@ class Programm:
 
     def __init__(self):
         umgebung = {k: v for k, v in os.environ.items() if k != "AT_SPI_BUS_ADDRESS"}
+        umgebung["QT_QPA_PLATFORM"] = "xcb"
         self.prozess = subprocess.Popen([KARTEI], env=umgebung)
         try:
             self._finden()
@@ -106,14 +107,13 @@ class Programm:
                     pass
             return None
 
-        self.app = warte(anwendung)
-        pruefe(self.app is not None, "das Programm erscheint nicht auf dem AT-SPI-Bus")
+        self.app = warten(20, "das Programm erscheint auf dem AT-SPI-Bus", anwendung)
         self.fenster = self.app[0]
-        self.eintragen = finde(self.fenster, "push button", "Eintragen")
-        self.anzeigen = finde(self.fenster, "push button", "Anzeigen")
-        self.name = finde(self.fenster, "text", "Name:")
-        self.vorname = finde(self.fenster, "text", "Vorname :")
-        self.alter = finde(self.fenster, "text", "Alter :")
+        self.eintragen = finde(self.fenster, "push button", oberflaeche.BUTTON1_TEXT)
+        self.anzeigen = finde(self.fenster, "push button", oberflaeche.BUTTON2_TEXT)
+        self.name = finde(self.fenster, "text", oberflaeche.LABEL1_TEXT)
+        self.vorname = finde(self.fenster, "text", oberflaeche.LABEL2_TEXT)
+        self.alter = finde(self.fenster, "text", oberflaeche.LABEL3_TEXT)
         self.memo = finde(self.fenster, "text", zustand=pyatspi.STATE_MULTI_LINE)
 
     def ende(self):
@@ -168,191 +168,173 @@ class Programm:
         return alarme
 
 
-# --- the cases ---------------------------------------------------------------
+class AtspiTest(unittest.TestCase):
+    """Each case on a fresh program."""
 
-def rollen_und_namen(p):
-    gleich(p.app.childCount, 1, "Fenster des Programms")
-    gleich(p.fenster.getRoleName(), "frame", "Rolle des Hauptfensters")
-    gleich(p.fenster.name, "Form1", "Name des Hauptfensters")
-    for knopf in (p.eintragen, p.anzeigen):
-        aktion = knopf.queryAction()
-        pruefe("Press" in [aktion.getName(i) for i in range(aktion.nActions)], f"{knopf.name} ohne Press")
-    for edit in (p.name, p.vorname, p.alter):
-        gleich(p.text(edit), "", f"Inhalt von {edit.name!r}")
-        pruefe(edit.getState().contains(pyatspi.STATE_EDITABLE), f"{edit.name!r} nicht editierbar")
-    # The memo says what it holds.
-    gleich(p.memo.name, "Kartenliste", "Name des Memos")
-    # Every label names the edit box it stands for.
-    for label, edit in (("Name:", p.name), ("Vorname :", p.vorname), ("Alter :", p.alter)):
-        beschriftet = [r for r in edit.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
-        pruefe(beschriftet and beschriftet[0].getTarget(0).name == label, f"{edit.name!r} nicht von {label!r} beschriftet")
+    def setUp(self):
+        self.p = Programm()
+        self.addCleanup(self.p.ende)
 
+    def test_rollen_und_namen(self):
+        p = self.p
+        gleich(p.app.childCount, 1, "Fenster des Programms")
+        gleich(p.fenster.getRoleName(), "frame", "Rolle des Hauptfensters")
+        gleich(p.fenster.name, oberflaeche.FENSTER_TITEL, "Name des Hauptfensters")
+        for knopf in (p.eintragen, p.anzeigen):
+            aktion = knopf.queryAction()
+            pruefe("Press" in [aktion.getName(i) for i in range(aktion.nActions)], f"{knopf.name} ohne Press")
+        for edit in (p.name, p.vorname, p.alter):
+            gleich(p.text(edit), "", f"Inhalt von {edit.name!r}")
+            pruefe(edit.getState().contains(pyatspi.STATE_EDITABLE), f"{edit.name!r} nicht editierbar")
+        # The memo says what it holds.
+        gleich(p.memo.name, oberflaeche.MEMO1_NAME, "Name des Memos")
+        # Every label names the edit box it stands for.
+        for label, edit in ((oberflaeche.LABEL1_TEXT, p.name), (oberflaeche.LABEL2_TEXT, p.vorname),
+                            (oberflaeche.LABEL3_TEXT, p.alter)):
+            beschriftet = [r for r in edit.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+            pruefe(beschriftet and beschriftet[0].getTarget(0).name == label, f"{edit.name!r} nicht von {label!r} beschriftet")
 
-def zwei_presses_schnell(p):
-    p.tippe_karte("Meier", "Jan", "40")
-    p.druecke(p.eintragen)
-    time.sleep(0.01)
-    p.druecke(p.eintragen)
-    gleich(p.liste(), karte("Meier", "Jan", "40") * 2, "Liste")
-
-
-def texte_beim_press(p):
-    # A press files what the boxes hold when it is made, not what they hold
-    # a moment later.
-    p.tippe_karte("Meier", "Jan", "40")
-    p.druecke(p.eintragen)
-    p.tippe_karte("Bauer", "Eva", "31")
-    gleich(p.liste(), karte("Meier", "Jan", "40"), "Liste")
-    p.druecke(p.eintragen)
-    gleich(p.liste(), karte("Bauer", "Eva", "31") + karte("Meier", "Jan", "40"), "Liste")
-
-
-def viele_presses(p):
-    n = 200
-    p.tippe_karte("Meier", "Jan", "40")
-    for _ in range(n):
+    def test_zwei_presses_schnell(self):
+        p = self.p
+        p.tippe_karte("Meier", "Jan", "40")
         p.druecke(p.eintragen)
-    gleich(p.liste(), karte("Meier", "Jan", "40") * n, "Liste")
-
-
-def fehlerbox_modal(p):
-    # Enough cards that the memo's (hidden) scroll bar has a range.
-    p.tippe_karte("Meier", "Jan", "40")
-    for _ in range(10):
+        time.sleep(0.01)
         p.druecke(p.eintragen)
-    liste = p.liste()
-    gleich(liste, karte("Meier", "Jan", "40") * 10, "Liste")
-    balken = [b.queryValue() for b in alle(p.memo, "scroll bar") if b.queryValue().maximumValue > 0]
-    gleich(len(balken), 1, "Rollbalken der Kartenliste mit einem Bereich")
-    balken = balken[0]
-    stand = balken.currentValue
+        gleich(p.liste(), karte("Meier", "Jan", "40") * 2, "Liste")
 
-    p.setze(p.alter, "4x")
-    # The press is answered before the box is closed: were it not, the call
-    # would block until D-Bus gives up on it and raise.
-    beginn = time.monotonic()
-    p.druecke(p.eintragen)
-    pruefe(time.monotonic() - beginn < 10, "Press kehrt erst nach langer Zeit zurück")
-    boxen = warte(p.meldungen)
-    gleich(len(boxen), 1, "Meldungen")
-    box = boxen[0]
-    finde(box, "label", "'4x' ist kein gültiger Integerwert.")
-
-    # While the box is open, nothing done to the main window takes effect.
-    p.setze(p.alter, "5")
-    p.setze(p.name, "Bauer")
-    p.name.queryEditableText().insertText(0, "Zu", 2)
-    gleich(p.text(p.alter), "4x", "Alter hinter der Meldung")
-    gleich(p.text(p.name), "Meier", "Name hinter der Meldung")
-    p.druecke(p.eintragen)
-    p.druecke(p.anzeigen)
-    p.setze(p.memo, "überschrieben")
-    p.memo.queryEditableText().insertText(0, "davor", len("davor"))
-    gleich(p.zeilen(), liste, "Kartenliste hinter der Meldung")
-    balken.currentValue = 0
-    gleich(balken.currentValue, stand, "Rollbalken hinter der Meldung")
-    gleich(len(p.meldungen()), 1, "Meldungen")
-
-    # Closed with its OK, the window works again, with what was filed before.
-    p.druecke(finde(box, "push button", "OK"))
-    pruefe(warte(lambda: not p.meldungen()), "die Meldung schließt nicht")
-    balken.currentValue = 0
-    gleich(balken.currentValue, 0, "Rollbalken")
-    p.tippe_karte("Bauer", "Eva", "7")
-    p.druecke(p.eintragen)
-    gleich(p.liste(), karte("Bauer", "Eva", "7") + karte("Meier", "Jan", "40") * 10, "Liste")
-
-
-def nichts_vor_der_fehlerbox(p):
-    # A client that does not wait for each answer (or two clients at once):
-    # requests queued behind a Press that fails reach a window that is
-    # already blocked, though its box opens only after that Press has its
-    # answer. The first request keeps the program busy while the others
-    # arrive, so that all of them are waiting at once.
-    p.tippe_karte("Meier", "Jan", "40")
-    for _ in range(2000):
+    def test_texte_beim_press(self):
+        p = self.p
+        # A press files what the boxes hold when it is made, not what they hold
+        # a moment later.
+        p.tippe_karte("Meier", "Jan", "40")
         p.druecke(p.eintragen)
-    p.setze(p.alter, "4x")
-    bus = Gio.DBusConnection.new_for_address_sync(
-        os.environ["AT_SPI_BUS_ADDRESS"],
-        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
-    schleife = GLib.MainLoop()
-    antworten = []
+        p.tippe_karte("Bauer", "Eva", "31")
+        gleich(p.liste(), karte("Meier", "Jan", "40"), "Liste")
+        p.druecke(p.eintragen)
+        gleich(p.liste(), karte("Bauer", "Eva", "31") + karte("Meier", "Jan", "40"), "Liste")
 
-    def angekommen(verbindung, ergebnis, was):
-        try:
-            verbindung.call_finish(ergebnis)
-            antworten.append(was)
-        except GLib.Error as e:
-            antworten.append(f"{was}: {e.message}")
-        if len(antworten) == 4:
-            schleife.quit()
+    def test_viele_presses(self):
+        p = self.p
+        n = 200
+        p.tippe_karte("Meier", "Jan", "40")
+        for _ in range(n):
+            p.druecke(p.eintragen)
+        gleich(p.liste(), karte("Meier", "Jan", "40") * n, "Liste")
 
-    def rufe(o, schnittstelle, methode, argumente, was):
-        bus.call(o.app.bus_name, o.path, "org.a11y.atspi." + schnittstelle, methode, argumente, None,
-                 Gio.DBusCallFlags.NONE, 20000, None, angekommen, was)
+    def test_fehlerbox_modal(self):
+        p = self.p
+        # Enough cards that the memo's (hidden) scroll bar has a range.
+        p.tippe_karte("Meier", "Jan", "40")
+        for _ in range(10):
+            p.druecke(p.eintragen)
+        liste = p.liste()
+        gleich(liste, karte("Meier", "Jan", "40") * 10, "Liste")
+        balken = [b.queryValue() for b in alle(p.memo, "scroll bar") if b.queryValue().maximumValue > 0]
+        gleich(len(balken), 1, "Rollbalken der Kartenliste mit einem Bereich")
+        balken = balken[0]
+        stand = balken.currentValue
 
-    press = GLib.Variant("(i)", (0,))
-    rufe(p.anzeigen, "Action", "DoAction", press, "anzeigen")
-    rufe(p.eintragen, "Action", "DoAction", press, "eintragen")
-    rufe(p.alter, "EditableText", "SetTextContents", GLib.Variant("(s)", ("5",)), "alter")
-    rufe(p.anzeigen, "Action", "DoAction", press, "nochmals anzeigen")
-    GLib.timeout_add_seconds(30, schleife.quit)
-    schleife.run()
-    gleich(sorted(antworten), sorted(["anzeigen", "eintragen", "alter", "nochmals anzeigen"]), "Antworten")
-    pruefe(warte(p.meldungen), "keine Meldung")
-    gleich(p.text(p.alter), "4x", "Alter")
-    gleich(len(p.zeilen()), 2000 * 4, "Zeilen der Kartenliste")
+        p.setze(p.alter, "4x")
+        # The press is answered before the box is closed: were it not, the call
+        # would block until D-Bus gives up on it and raise.
+        beginn = time.monotonic()
+        p.druecke(p.eintragen)
+        pruefe(time.monotonic() - beginn < 10, "Press kehrt erst nach langer Zeit zurück")
+        boxen = warten(20, "die Meldung erscheint", p.meldungen)
+        gleich(len(boxen), 1, "Meldungen")
+        box = boxen[0]
+        finde(box, "label", meldung("4x"))
 
+        # While the box is open, nothing done to the main window takes effect.
+        p.setze(p.alter, "5")
+        p.setze(p.name, "Bauer")
+        p.name.queryEditableText().insertText(0, "Zu", 2)
+        gleich(p.text(p.alter), "4x", "Alter hinter der Meldung")
+        gleich(p.text(p.name), "Meier", "Name hinter der Meldung")
+        p.druecke(p.eintragen)
+        p.druecke(p.anzeigen)
+        p.setze(p.memo, "überschrieben")
+        p.memo.queryEditableText().insertText(0, "davor", len("davor"))
+        gleich(p.zeilen(), liste, "Kartenliste hinter der Meldung")
+        balken.currentValue = 0
+        gleich(balken.currentValue, stand, "Rollbalken hinter der Meldung")
+        gleich(len(p.meldungen()), 1, "Meldungen")
 
-def textattribute(p):
-    # A reader that walks a text by its attribute runs must meet every
-    # character: no run is empty, together they are the whole text.
-    p.tippe_karte("Zander", "Jörg", "57")
-    p.druecke(p.eintragen)
-    p.liste()
-    for o in (p.name, p.vorname, p.alter, p.memo):
-        inhalt = p.text(o)
-        pruefe(inhalt, f"{o.name!r} ist leer")
-        text = o.queryText()
-        for offset in range(len(inhalt)):
-            for art, (_, von, bis) in (("GetAttributeRun", text.getAttributeRun(offset, True)),
-                                       ("GetAttributes", text.getAttributes(offset))):
-                pruefe(von <= offset < bis, f"{o.name!r} {art}({offset}): Lauf [{von}, {bis})")
-        gelesen, offset = "", 0
-        while offset < len(inhalt):
-            _, von, bis = text.getAttributeRun(offset, True)
-            pruefe(bis > offset, f"{o.name!r}: Lauf bei {offset} endet bei {bis}")
-            gelesen += text.getText(offset, bis)
-            offset = bis
-        gleich(gelesen, inhalt, f"{o.name!r} Lauf für Lauf gelesen")
+        # Closed with its OK, the window works again, with what was filed before.
+        p.druecke(finde(box, "push button", "OK"))
+        warten(20, "die Meldung schließt", lambda: not p.meldungen())
+        balken.currentValue = 0
+        gleich(balken.currentValue, 0, "Rollbalken")
+        p.tippe_karte("Bauer", "Eva", "7")
+        p.druecke(p.eintragen)
+        gleich(p.liste(), karte("Bauer", "Eva", "7") + karte("Meier", "Jan", "40") * 10, "Liste")
 
+    def test_nichts_vor_der_fehlerbox(self):
+        p = self.p
+        # A client that does not wait for each answer (or two clients at once):
+        # requests queued behind a Press that fails reach a window that is
+        # already blocked, though its box opens only after that Press has its
+        # answer. The first request keeps the program busy while the others
+        # arrive, so that all of them are waiting at once.
+        p.tippe_karte("Meier", "Jan", "40")
+        for _ in range(2000):
+            p.druecke(p.eintragen)
+        p.setze(p.alter, "4x")
+        bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["AT_SPI_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        schleife = GLib.MainLoop()
+        antworten = []
 
-FAELLE = [rollen_und_namen, zwei_presses_schnell, texte_beim_press, viele_presses, fehlerbox_modal,
-          nichts_vor_der_fehlerbox, textattribute]
+        def angekommen(verbindung, ergebnis, was):
+            try:
+                verbindung.call_finish(ergebnis)
+                antworten.append(was)
+            except GLib.Error as e:
+                antworten.append(f"{was}: {e.message}")
+            if len(antworten) == 4:
+                schleife.quit()
 
+        def rufe(o, schnittstelle, methode, argumente, was):
+            bus.call(o.app.bus_name, o.path, "org.a11y.atspi." + schnittstelle, methode, argumente, None,
+                     Gio.DBusCallFlags.NONE, 20000, None, angekommen, was)
 
-def main():
-    auswahl = sys.argv[2:]
-    fehler = 0
-    for fall in FAELLE:
-        if auswahl and fall.__name__ not in auswahl:
-            continue
-        p = None
-        try:
-            p = Programm()
-            fall(p)
-            print(f"PASS {fall.__name__}", flush=True)
-        except Exception as e:
-            fehler += 1
-            print(f"FAIL {fall.__name__}: {e}", flush=True)
-            if not isinstance(e, Fehlschlag):
-                traceback.print_exc()
-        finally:
-            if p is not None:
-                p.ende()
-    return 1 if fehler else 0
+        press = GLib.Variant("(i)", (0,))
+        rufe(p.anzeigen, "Action", "DoAction", press, "anzeigen")
+        rufe(p.eintragen, "Action", "DoAction", press, "eintragen")
+        rufe(p.alter, "EditableText", "SetTextContents", GLib.Variant("(s)", ("5",)), "alter")
+        rufe(p.anzeigen, "Action", "DoAction", press, "nochmals anzeigen")
+        GLib.timeout_add_seconds(30, schleife.quit)
+        schleife.run()
+        gleich(sorted(antworten), sorted(["anzeigen", "eintragen", "alter", "nochmals anzeigen"]), "Antworten")
+        warten(20, "die Meldung erscheint", p.meldungen)
+        gleich(p.text(p.alter), "4x", "Alter")
+        gleich(len(p.zeilen()), 2000 * 4, "Zeilen der Kartenliste")
+
+    def test_textattribute(self):
+        p = self.p
+        # A reader that walks a text by its attribute runs must meet every
+        # character: no run is empty, together they are the whole text.
+        p.tippe_karte("Zander", "Jörg", "57")
+        p.druecke(p.eintragen)
+        p.liste()
+        for o in (p.name, p.vorname, p.alter, p.memo):
+            inhalt = p.text(o)
+            pruefe(inhalt, f"{o.name!r} ist leer")
+            text = o.queryText()
+            for offset in range(len(inhalt)):
+                for art, (_, von, bis) in (("GetAttributeRun", text.getAttributeRun(offset, True)),
+                                           ("GetAttributes", text.getAttributes(offset))):
+                    pruefe(von <= offset < bis, f"{o.name!r} {art}({offset}): Lauf [{von}, {bis})")
+            gelesen, offset = "", 0
+            while offset < len(inhalt):
+                _, von, bis = text.getAttributeRun(offset, True)
+                pruefe(bis > offset, f"{o.name!r}: Lauf bei {offset} endet bei {bis}")
+                gelesen += text.getText(offset, bis)
+                offset = bis
+            gleich(gelesen, inhalt, f"{o.name!r} Lauf für Lauf gelesen")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    KARTEI = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

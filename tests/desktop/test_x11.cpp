@@ -1,10 +1,9 @@
 // The program on a real X server with a real window manager, Xvfb and openbox,
-// both started here: what the user meets at the keyboard while the error box
+// both started by sitzung.sh (--x11 --openbox --dbus): what the user meets at the keyboard while the error box
 // is open, text pasted from another program, the icon and window class that
 // window manager and docks read, and the labels as drawn on the screen. The
 // program runs as installed (its own executable on xcb) and is driven with
 // xdotool and xclip, looked at with xprop and ImageMagick's import.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,35 +14,30 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <unistd.h>
+
+#include "Oberflaeche.h"
+#include "tests/hilfe/Warten.h"
 
 namespace {
 
-// Places in the main window, from its stored layout.
-const QPoint kName(112, 106);       // Edit1
-const QPoint kVorname(112, 146);    // Edit2
-const QPoint kAlter(112, 186);      // Edit3
-const QPoint kEintragen(64, 48);    // Button1
-const QPoint kAnzeigen(72, 252);    // Button2
-const QPoint kListe(288, 160);      // Memo1
-const QPoint kFreieStelle(10, 320); // the window's own background, never under the box
+using namespace Oberflaeche;
 
-template <class F>
-bool Warten(F bedingung, int ms = 10000) {
-    const QDeadlineTimer frist(ms);
-    while (!bedingung()) {
-        if (frist.hasExpired()) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
+// Where the user clicks: the middle of each control, and the window's own
+// background below all of them, never under the box.
+const QPoint kName = kEdit1.center();
+const QPoint kVorname = kEdit2.center();
+const QPoint kAlter = kEdit3.center();
+const QPoint kEintragen = kButton1.center();
+const QPoint kAnzeigen = kButton2.center();
+const QPoint kListe = kMemo1.center();
+const QPoint kFreieStelle(10, kFenster.height() - 16);
+
+const QString kForm1 = QString::fromUtf8(kFensterTitel);
+const QString kBox = QString::fromUtf8(kBoxTitel);
 
 // Children die with the test, also when CTest kills it.
 void MitDemTestBeenden(QProcess& p) {
@@ -90,8 +84,6 @@ int Abweichungen(const QImage& a, const QImage& b) {
 class X11Test : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
-    QProcess xvfb_, openbox_;
     std::unique_ptr<QProcess> kartei_;
     QProcessEnvironment umgebung_;
     QString fenster_;  // the main window's id
@@ -106,7 +98,13 @@ class X11Test : public QObject {
             qWarning("%s: startet nicht: %s", qPrintable(programm), qPrintable(p.errorString()));
             return {};
         }
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            // Said here, so that the step that fails on the null string is
+            // not left without a reason.
+            qWarning("%s %s: Status %d: %s", qPrintable(programm), qPrintable(argumente.join(' ')), p.exitCode(),
+                     p.readAllStandardError().constData());
+            return {};
+        }
         const QString aus = QString::fromUtf8(p.readAllStandardOutput());
         return aus.isNull() ? QStringLiteral("") : aus;
     }
@@ -118,7 +116,7 @@ class X11Test : public QObject {
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QString Box() const {
-        const QStringList boxen = KarteiFenster("kartei");
+        const QStringList boxen = KarteiFenster(kBox);
         return boxen.size() == 1 ? boxen.front() : QString();
     }
     QString Aktiv() const { return X("xdotool", {"getactivewindow"}).trimmed(); }
@@ -148,94 +146,51 @@ class X11Test : public QObject {
         return Tool({"mousemove", "--window", fenster, QString::number(p.x()), QString::number(p.y()), "click", "1"});
     }
 
+    QString Zwischenablage() const { return X("xclip", {"-selection", "clipboard", "-out"}); }
+
     // Types an age that is no number and presses Eintragen; the box appears
-    // and has the keyboard.
+    // and has the keyboard. Its window id, or an empty string and a failed
+    // test.
     QString BoxOeffnen() {
-        if (!Klick(fenster_, kAlter) || !Tool({"type", "--delay", "20", "x"}) || !Klick(fenster_, kEintragen)) return {};
+        if (!Klick(fenster_, kAlter) || !Tool({"type", "--delay", "20", "x"}) || !Klick(fenster_, kEintragen)) {
+            QTest::qFail("Alter tippen und Eintragen klicken gelingt nicht", __FILE__, __LINE__);
+            return {};
+        }
         QString box;
-        if (!Warten([&] { return !(box = Box()).isEmpty(); })) return {};
-        if (!Warten([&] { return Aktiv() == box; })) return {};
+        TGewartet w = Warten(10, "die Fehlerbox erscheint", [&] { return !(box = Box()).isEmpty(); });
+        if (w) w = Warten(10, "die Fehlerbox bekommt die Tastatur", [&] { return Aktiv() == box; });
+        if (!w) {
+            QTest::qFail(qPrintable(w.meldung), __FILE__, __LINE__);
+            return {};
+        }
         return box;
+    }
+
+    // Whether the box, after the keys so far, is still open and still has
+    // the keyboard: Ctrl+C in it puts its message on the clipboard. X delivers
+    // keys in order, so once the message is there, every key before it has
+    // been handled.
+    TGewartet BoxAntwortet(const QString& nach) {
+        if (!InDieZwischenablage("-") || !Tool({"key", "ctrl+c"}))
+            return {false, "Strg+C nach " + nach + " lässt sich nicht senden"};
+        const QString meldung = QString::fromUtf8(kMeldungAlter).arg("x");
+        return Warten(10, "die Box kopiert nach " + nach + " ihre Meldung", [&] {
+            return Zwischenablage().contains(meldung);
+        });
     }
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
         umgebung_ = QProcessEnvironment::systemEnvironment();
-
-        // Xvfb picks a free display itself and writes its number to the pipe
-        // once it takes connections.
-        int rohr[2];
-        QVERIFY(::pipe(rohr) == 0);
-        fcntl(rohr[0], F_SETFD, FD_CLOEXEC);
-        MitDemTestBeenden(xvfb_);
-        xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        xvfb_.start("Xvfb", {"-displayfd", QString::number(rohr[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                             "tcp", "-noreset"});
-        const bool gestartet = xvfb_.waitForStarted(10000);
-        ::close(rohr[1]);
-        QByteArray nummer;
-        if (gestartet) {
-            pollfd p{rohr[0], POLLIN, 0};
-            const QDeadlineTimer frist(20000);
-            while (!nummer.contains('\n') && !frist.hasExpired() && ::poll(&p, 1, 100) >= 0) {
-                if (!(p.revents & (POLLIN | POLLHUP))) continue;
-                char c[16];
-                const ssize_t n = ::read(rohr[0], c, sizeof c);
-                if (n <= 0) break;
-                nummer.append(c, n);
-            }
-        }
-        ::close(rohr[0]);
-        QVERIFY2(gestartet, qPrintable("Xvfb startet nicht: " + xvfb_.errorString()));
-        QVERIFY2(nummer.trimmed().toInt() > 0 || nummer.trimmed() == "0", "Xvfb meldet keine Anzeige");
-        const QString anzeige = ":" + QString::fromLatin1(nummer.trimmed());
-
-        QDir(tmp_.path()).mkpath("laufzeit");
-        QFile::setPermissions(tmp_.filePath("laufzeit"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(tmp_.path()).mkpath("konfiguration");
-        umgebung_.insert("DISPLAY", anzeige);
-        umgebung_.insert("XDG_RUNTIME_DIR", tmp_.filePath("laufzeit"));
-        // The window manager's stock set-up, whatever the user's own is.
-        umgebung_.insert("XDG_CONFIG_HOME", tmp_.filePath("konfiguration"));
+        QVERIFY2(umgebung_.contains("DISPLAY") && umgebung_.contains("DBUS_SESSION_BUS_ADDRESS"),
+                 "keine Sitzung: der Test läuft unter sitzung.sh --x11 --openbox --dbus");
         umgebung_.insert("QT_QPA_PLATFORM", "xcb");
         umgebung_.insert("LC_ALL", "C.UTF-8");
         umgebung_.remove("QT_SCALE_FACTOR");
-        // A desktop session names its bus. Without an address, libdbus tries to
-        // start one through dbus-launch for the display, and when that fails it
-        // leaks its read buffer, which LeakSanitizer reports at the program's
-        // end. This address names a bus that is not there: no screen reader.
-        umgebung_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp_.filePath("kein-bus"));
-        // libxkbcommon-x11 hands strndup key names without a terminating NUL,
-        // which AddressSanitizer's strict string checks take for an overflow.
-        if (umgebung_.contains("ASAN_OPTIONS"))
-            umgebung_.insert("ASAN_OPTIONS", umgebung_.value("ASAN_OPTIONS").replace("strict_string_checks=1",
-                                                                                   "strict_string_checks=0"));
-
-        MitDemTestBeenden(openbox_);
-        openbox_.setProcessEnvironment(umgebung_);
-        openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openbox_.start("openbox", {"--sm-disable"});
-        QVERIFY2(openbox_.waitForStarted(10000), qPrintable("openbox startet nicht: " + openbox_.errorString()));
-        QVERIFY2(Warten([&] {
-                     return openbox_.state() == QProcess::Running &&
-                            X("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-                 }),
-                 "openbox verwaltet die Anzeige nicht");
-    }
-
-    void cleanupTestCase() {
-        for (QProcess* p : {&openbox_, &xvfb_}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) p->kill();
-            p->waitForFinished(5000);
-        }
     }
 
     // A fresh program for each test, its window on screen and active.
     void init() {
-        QVERIFY(openbox_.state() == QProcess::Running);
         kartei_ = std::make_unique<QProcess>();
         MitDemTestBeenden(*kartei_);
         kartei_->setProcessEnvironment(umgebung_);
@@ -243,9 +198,9 @@ private slots:
         kartei_->start(KARTEI_PROGRAMM, {});
         QVERIFY2(kartei_->waitForStarted(10000), qPrintable(kartei_->errorString()));
         QStringList fenster;
-        QVERIFY2(Warten([&] { return (fenster = KarteiFenster("Form1")).size() == 1; }), "kein Fenster Form1");
+        WARTEN(10, "das Fenster " + kForm1 + " erscheint", [&] { return (fenster = KarteiFenster(kForm1)).size() == 1; });
         fenster_ = fenster.front();
-        QVERIFY2(Warten([&] { return Aktiv() == fenster_; }), "das Fenster wird nicht aktiv");
+        WARTEN(10, "das Fenster " + kForm1 + " wird aktiv", [&] { return Aktiv() == fenster_; });
     }
     void cleanup() {
         if (kartei_ && kartei_->state() != QProcess::NotRunning) {
@@ -270,30 +225,30 @@ private slots:
     void tastenNachKlick() {
         QFETCH(QStringList, tasten);
         const QString box = BoxOeffnen();
-        QVERIFY2(!box.isEmpty(), "die Fehlerbox erscheint nicht mit der Tastatur");
+        if (box.isEmpty()) return;
 
-        QVERIFY(Klick(fenster_, kFreieStelle));
-        QVERIFY2(Warten([&] { return Aktiv() == box; }),
-                 qPrintable("nach dem Klick aufs Fenster ist aktiv: " + Aktiv() + ", nicht die Box " + box));
+        QVERIFY2(Klick(fenster_, kFreieStelle), "der Klick aufs Hauptfenster gelingt nicht");
+        const TGewartet vorn = Warten(10, "die Box hat nach dem Klick aufs Fenster die Tastatur",
+                                      [&] { return Aktiv() == box; });
+        QVERIFY2(vorn, qPrintable(vorn.meldung + " (aktiv ist " + Aktiv() + ", die Box ist " + box + ")"));
         const QStringList stapel = Stapel();
         QVERIFY2(stapel.indexOf(box) > stapel.indexOf(fenster_), "die Box liegt nicht vor dem Fenster");
 
         for (qsizetype i = 0; i < tasten.size(); ++i) {
-            QVERIFY(Tool({"key", tasten[i]}));
+            QVERIFY2(Tool({"key", tasten[i]}), qPrintable("die Taste " + tasten[i] + " lässt sich nicht senden"));
             if (i + 1 < tasten.size()) {
-                QThread::msleep(300);
+                const TGewartet offen = BoxAntwortet(tasten[i]);
+                QVERIFY2(offen, qPrintable(offen.meldung));
                 QCOMPARE(Box(), box);
                 QCOMPARE(Aktiv(), box);
             }
         }
-        QVERIFY2(Warten([&] { return KarteiFenster("kartei").isEmpty(); }, 5000),
-                 qPrintable(tasten.join(' ') + " schließt die Box nicht"));
-        QCOMPARE(KarteiFenster("Form1"), QStringList{fenster_});
-        QVERIFY2(Warten([&] { return Aktiv() == fenster_; }), "das Fenster bekommt die Tastatur nicht zurück");
+        WARTEN(10, tasten.join(' ') + " schließt die Box", [&] { return KarteiFenster(kBox).isEmpty(); });
+        QCOMPARE(KarteiFenster(kForm1), QStringList{fenster_});
+        WARTEN(10, "das Fenster bekommt die Tastatur zurück", [&] { return Aktiv() == fenster_; });
 
-        QVERIFY(Tool({"key", "space"}));
-        QVERIFY2(Warten([&] { return !Box().isEmpty(); }, 5000),
-                 "Leertaste drückt nicht Eintragen: die Tastatur ist nicht zurück auf dem Knopf");
+        QVERIFY2(Tool({"key", "space"}), "die Leertaste lässt sich nicht senden");
+        WARTEN(10, "die Leertaste drückt Eintragen: die Fehlerbox erscheint wieder", [&] { return !Box().isEmpty(); });
     }
 
     // Text with line breaks, pasted from another program into "Vorname :",
@@ -307,23 +262,25 @@ private slots:
     }
     void eingefuegteZeilenumbrueche() {
         QFETCH(QByteArray, zwischenablage);
-        QVERIFY(InDieZwischenablage(zwischenablage));
-        QVERIFY(Klick(fenster_, kName) && Tool({"type", "--delay", "20", "Zander"}));
-        QVERIFY(Klick(fenster_, kVorname) && Tool({"key", "ctrl+v"}));
-        QVERIFY(Klick(fenster_, kAlter) && Tool({"type", "--delay", "20", "7"}));
-        QVERIFY(Klick(fenster_, kEintragen) && Klick(fenster_, kAnzeigen));
-        QVERIFY(Klick(fenster_, kListe) && Tool({"key", "ctrl+a", "ctrl+c"}));
-        const QString soll = QStringLiteral("Zander\nZeile1\n7\n***************\n");
+        QVERIFY2(InDieZwischenablage(zwischenablage), "xclip übernimmt die Zwischenablage nicht");
+        QVERIFY2(Klick(fenster_, kName) && Tool({"type", "--delay", "20", "Zander"}), "Name tippen gelingt nicht");
+        QVERIFY2(Klick(fenster_, kVorname) && Tool({"key", "ctrl+v"}), "Vorname einfügen gelingt nicht");
+        QVERIFY2(Klick(fenster_, kAlter) && Tool({"type", "--delay", "20", "7"}), "Alter tippen gelingt nicht");
+        QVERIFY2(Klick(fenster_, kEintragen) && Klick(fenster_, kAnzeigen), "Eintragen, Anzeigen klicken gelingt nicht");
+        QVERIFY2(Klick(fenster_, kListe) && Tool({"key", "ctrl+a", "ctrl+c"}), "die Liste kopieren gelingt nicht");
+        const QString soll = "Zander\nZeile1\n7\n" + QString::fromUtf8(kTrennlinie) + "\n";
         QString liste;
-        Warten([&] { return (liste = X("xclip", {"-selection", "clipboard", "-out"})) == soll; }, 5000);
-        QCOMPARE(liste, soll);
+        // Timed out, the comparison shows what arrived instead.
+        if (!Warten(10, "die Liste (" + QString(QTest::currentDataTag()) + ") in der Zwischenablage",
+                    [&] { return (liste = Zwischenablage()) == soll; }))
+            QCOMPARE(liste, soll);
         QVERIFY2(Box().isEmpty(), "eine Fehlerbox ist offen");
     }
 
     // Closing the window through the window manager ends the program, with
     // exit status 0; the box, had it been open, would have gone with it.
     void schliessenBeendetDasProgramm() {
-        QVERIFY(Tool({"key", "alt+F4"}));
+        QVERIFY2(Tool({"key", "alt+F4"}), "Alt+F4 lässt sich nicht senden");
         QVERIFY2(kartei_->waitForFinished(10000), "das Programm läuft nach dem Schließen weiter");
         QCOMPARE(kartei_->exitStatus(), QProcess::NormalExit);
         QCOMPARE(kartei_->exitCode(), 0);
@@ -336,7 +293,7 @@ private slots:
         const QIcon svg(QStringLiteral(KARTEI_QUELLEN "/ui/de.kartei.Kartei.svg"));
         QVERIFY2(!svg.pixmap(QSize(32, 32)).isNull(), "Qt zeichnet das SVG nicht (libqt6svg6?)");
         const QString box = BoxOeffnen();
-        QVERIFY(!box.isEmpty());
+        if (box.isEmpty()) return;
         for (const QString& f : {fenster_, box}) {
             const QList<QImage> bilder =
                 SymbolBilder(X("xprop", {"-id", f, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+", "_NET_WM_ICON"}));
@@ -352,11 +309,11 @@ private slots:
                                         .arg(f)));
                 gross = gross || bild.width() >= 32;
             }
-            QVERIFY(gross);
+            QVERIFY2(gross, qPrintable("kein Symbol ab 32 Pixel an " + f));
         }
         const QString datei = QDir(KARTEI_TEST_AUSGABE).filePath("kartei-fehlerbox-x11.png");
         const QString neu = datei + "." + QString::number(QCoreApplication::applicationPid()) + ".png";
-        QVERIFY(!X("import", {"-window", "root", neu}).isNull());
+        QVERIFY2(!X("import", {"-window", "root", neu}).isNull(), "import nimmt kein Bildschirmfoto auf");
         QCOMPARE(QImage(neu).size(), QSize(1024, 768));
         QVERIFY(std::rename(QFile::encodeName(neu).constData(), QFile::encodeName(datei).constData()) == 0);
     }
@@ -371,7 +328,7 @@ private slots:
         QVERIFY2(!klasse.isEmpty(), "der Desktop-Eintrag nennt keine StartupWMClass");
 
         const QString box = BoxOeffnen();
-        QVERIFY(!box.isEmpty());
+        if (box.isEmpty()) return;
         static const QRegularExpression wmClass(QStringLiteral("= \"([^\"]*)\", \"([^\"]*)\""));
         for (const QString& f : {fenster_, box}) {
             const auto m = wmClass.match(X("xprop", {"-id", f, "WM_CLASS"}));
@@ -385,9 +342,9 @@ private slots:
     void beschriftungen_data() {
         QTest::addColumn<QRect>("lage");  // stored place and size
         QTest::addColumn<int>("editLinks");
-        QTest::newRow("Name:") << QRect(16, 96, 31, 13) << 64;
-        QTest::newRow("Vorname :") << QRect(8, 136, 49, 13) << 64;
-        QTest::newRow("Alter :") << QRect(16, 176, 30, 13) << 64;
+        QTest::newRow(kLabel1Text) << kLabel1 << kEdit1.left();
+        QTest::newRow(kLabel2Text) << kLabel2 << kEdit2.left();
+        QTest::newRow(kLabel3Text) << kLabel3 << kEdit3.left();
     }
     void beschriftungen() {
         QFETCH(QRect, lage);
@@ -395,9 +352,9 @@ private slots:
         QProcess import;
         import.setProcessEnvironment(umgebung_);
         import.start("import", {"-window", fenster_, "png:-"});
-        QVERIFY(import.waitForFinished(30000));
+        QVERIFY2(import.waitForFinished(30000), "import nimmt kein Bild des Fensters auf");
         const QImage bild = QImage::fromData(import.readAllStandardOutput(), "PNG");
-        QCOMPARE(bild.size(), QSize(412, 336));
+        QCOMPARE(bild.size(), kFenster.size());
         int links = -1, rechts = -1;
         for (int x = 0; x < editLinks; ++x)
             for (int y = lage.top(); y < lage.top() + lage.height() + 2; ++y)
