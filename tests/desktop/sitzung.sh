@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own, built from real components:
 #
-#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] -- COMMAND ARGS...
+#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--gnome] -- COMMAND ARGS...
 #
 #   --x11      an X server (Xvfb, 1024x768); exports DISPLAY
 #   --openbox  the window manager openbox on it (implies --x11)
@@ -12,6 +12,11 @@
 #              and the scene graph); exports WAYLAND_DISPLAY. If
 #              KARTEI_WESTON_MODULE names a module (tastatur.so), Weston
 #              loads it and the session waits until it reports its seat.
+#   --gnome    a headless GNOME Shell on Wayland (1024x768) on a private
+#              system bus and the session bus (implies --dbus), with the
+#              test extension of gnome-erweiterung/ (Eval, screenshots,
+#              virtual keyboard and pointer); exports WAYLAND_DISPLAY and
+#              XDG_CURRENT_DESKTOP=GNOME, as a GNOME session has it
 #
 # Everything lives in a fresh folder, exported as KARTEI_SITZUNG: HOME, the
 # XDG folders and one log per component (<name>.log). The components start in
@@ -36,12 +41,12 @@ hier=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$hier/../hilfe/warten.sh"
 
 # The order in which components start; they end in reverse.
-reihenfolge=(xvfb openbox dbus atspi weston)
+reihenfolge=(xvfb openbox dbus atspi weston gnome)
 
 melden() { echo "sitzung.sh: $*" >&2; }
 
 nutzung() {
-  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] -- BEFEHL ARGUMENTE..."
+  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--gnome] -- BEFEHL ARGUMENTE..."
   exit 2
 }
 
@@ -53,6 +58,7 @@ while (($#)); do
     --dbus) gewuenscht[dbus]=1 ;;
     --atspi) gewuenscht[atspi]=1 gewuenscht[dbus]=1 ;;
     --weston) gewuenscht[weston]=1 ;;
+    --gnome) gewuenscht[gnome]=1 gewuenscht[dbus]=1 ;;
     --) shift; break ;;
     *) melden "unbekannte Option: $1"; nutzung ;;
   esac
@@ -225,6 +231,42 @@ starte_weston() {
   warten 20 "Weston nimmt Clients an" eval "bereit_weston || ! laeuft weston" || true
   laeuft weston && bereit_weston || gescheitert weston "nimmt keine Clients an"
   export WAYLAND_DISPLAY=wayland-kartei
+}
+
+# The shell answers Eval once the test extension is on and start-up is over.
+gnome_bereit() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval \
+    '!Main.layoutManager._startingUp && !Main.overview.visible && global.kartei !== undefined' 2>/dev/null |
+    grep -qF "(true, 'true')"
+}
+
+starte_gnome() {
+  brauche gnome-shell gnome-shell gnome
+  brauche gdbus libglib2.0-bin gnome
+  # A system bus of its own: the shell asks it for logind, accounts and
+  # network, finds none of them and goes on without.
+  sed -e 's/<type>session</<type>system</' -e "s|$XDG_RUNTIME_DIR/bus|$XDG_RUNTIME_DIR/systembus|" \
+    "$KARTEI_SITZUNG/dbus.conf" >"$KARTEI_SITZUNG/systembus.conf"
+  im_hintergrund systembus dbus-daemon --config-file="$KARTEI_SITZUNG/systembus.conf" --nofork --nopidfile \
+    --print-address=8 8>"$KARTEI_SITZUNG/systembus"
+  warten 20 "der Systembus meldet seine Adresse" eval "[[ -s $KARTEI_SITZUNG/systembus ]] || ! laeuft systembus" || true
+  [[ -s $KARTEI_SITZUNG/systembus ]] || gescheitert systembus "keine Adresse gemeldet"
+  export DBUS_SYSTEM_BUS_ADDRESS
+  DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$KARTEI_SITZUNG/systembus")
+  # The test extension, switched on in the shell's settings (a key file:
+  # no dconf service on this bus).
+  local uuid=kartei-test@kartei.example.org
+  mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions/$uuid" "$XDG_CONFIG_HOME/glib-2.0/settings"
+  cp "$hier/gnome-erweiterung/metadata.json" "$hier/gnome-erweiterung/extension.js" \
+    "$XDG_DATA_HOME/gnome-shell/extensions/$uuid/"
+  printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+  # XDG_CURRENT_DESKTOP=GNOME: GNOME's own settings for its session apply
+  # (modal dialogs attached to their windows, as on every GNOME desktop).
+  im_hintergrund gnome env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile \
+    gnome-shell --headless --wayland --no-x11 --virtual-monitor 1024x768 --wayland-display=wayland-kartei
+  warten 60 "GNOME Shell nimmt Clients an und antwortet" eval "gnome_bereit || ! laeuft gnome" || true
+  laeuft gnome && gnome_bereit || gescheitert gnome "nimmt keine Clients an oder antwortet nicht auf Eval"
+  export WAYLAND_DISPLAY=wayland-kartei XDG_CURRENT_DESKTOP=GNOME
 }
 
 for name in "${reihenfolge[@]}"; do
