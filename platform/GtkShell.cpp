@@ -142,7 +142,7 @@ const char* const kGtkFlaeche = "kartei_gtk_surface1";
 // (meta_window_focus takes the modal transient) and never minimizes
 // (has_minimize_func is off for any window but a normal one).
 void ModalBeiMutterMelden(QWindow* fenster) {
-    if (fenster == nullptr || fenster->handle() == nullptr || fenster->transientParent() == nullptr) return;
+    if (fenster == nullptr || fenster->handle() == nullptr) return;
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     if (fenster->property(kGtkFlaeche).isValid()) return;
     QPlatformNativeInterface* nativ = QGuiApplication::platformNativeInterface();

@@ -3,9 +3,10 @@
 
 class QWindow;
 
-// Marks a shown window as modal to the window it is a transient child of,
-// for a compositor that offers GNOME's gtk_shell1 (mutter); does nothing on
-// other platforms and compositors. See GtkShell.cpp for why.
+// Marks a shown modal window as modal for a compositor that offers GNOME's
+// gtk_shell1 (mutter), which then treats it as a modal dialog of the window
+// it is a transient child of; does nothing on other platforms and
+// compositors. See GtkShell.cpp for why.
 void ModalBeiMutterMelden(QWindow* fenster);
 
 // Lets go of what ModalBeiMutterMelden took for the window; called right
