@@ -1,9 +1,9 @@
 // The window and its error box on a real Wayland compositor.
 //
-// The test starts a headless Weston of its own, in a private runtime
+// sitzung.sh --weston starts a headless Weston in a private runtime
 // directory, with one keyboard seat (tastatur.so: Weston moves the keyboard
 // focus as on a desktop, and keys typed through it go to whichever window
-// Weston gave the focus). It runs a copy of itself named "kartei" as Weston's
+// Weston gave the focus). The test runs a copy of itself named "kartei" as Weston's
 // client on Qt's Wayland plugin, with the protocol logged (WAYLAND_DEBUG).
 // The client shows the main window and, typing through the compositor, opens
 // the error box and closes it again with Return; meanwhile it takes a
@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -33,10 +34,18 @@
 #include <utility>
 #include <vector>
 
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client-core.h>
+
+#include "Oberflaeche.h"
 #include "platform/Anwendung.h"
+#include "tests/hilfe/Warten.h"
 #include "ui/Unit1.h"
 
 namespace {
+
+const QString kForm1 = QString::fromUtf8(Oberflaeche::kFensterTitel);
+const QString kBox = QString::fromUtf8(Oberflaeche::kBoxTitel);
 
 // ---------------------------------------------------------------- the client
 
@@ -64,35 +73,63 @@ QByteArray Helfer(const QString& programm, const QStringList& argumente) {
     return p.readAllStandardOutput();
 }
 
-// Screenshots until two in a row are equal: Weston fades new windows in.
-QString Bildschirmfoto(const QString& ordner) {
+// "ja", or what did not come in time.
+QString JaOder(const TGewartet& w) { return w ? QStringLiteral("ja") : w.meldung; }
+
+// The screen as the user sees it with the box on it: once Weston shows the
+// box, screenshots until two in a row are equal, for Weston fades new windows
+// in. The file, or an empty string and in *fehler what did not come.
+QString Bildschirmfoto(const QString& ordner, QString* fehler) {
+    TGewartet w = Warten(10, "Weston zeigt die Box", [] {
+        return Helfer("weston-debug", {"scene-graph"}).contains("top-level window '" + kBox.toUtf8() + "'");
+    });
     QImage vorher;
     QString datei;
-    for (int i = 0; i < 20; ++i) {
-        QDir d(ordner);
-        for (const QString& alt : d.entryList({"wayland-screenshot-*.png"})) d.remove(alt);
-        Helfer("weston-screenshooter", {});
-        const QStringList neu = d.entryList({"wayland-screenshot-*.png"});
-        if (neu.isEmpty()) return {};
-        datei = d.filePath("box" + QString::number(i) + ".png");
-        d.rename(neu.first(), datei);
-        const QImage bild(datei);
-        if (!vorher.isNull() && bild == vorher) return datei;
-        vorher = bild;
-        QTest::qWait(150);
-    }
-    return datei;
+    int nummer = 0;
+    if (w)
+        w = Warten(10, "zwei gleiche Bildschirmfotos nacheinander", [&] {
+            QDir d(ordner);
+            for (const QString& alt : d.entryList({"wayland-screenshot-*.png"})) d.remove(alt);
+            Helfer("weston-screenshooter", {});
+            const QStringList neu = d.entryList({"wayland-screenshot-*.png"});
+            if (neu.isEmpty()) return false;
+            datei = d.filePath("box" + QString::number(nummer++) + ".png");
+            d.rename(neu.first(), datei);
+            const QImage bild(datei);
+            const bool gleich = !vorher.isNull() && bild == vorher;
+            vorher = bild;
+            return gleich;
+        });
+    if (w) return datei;
+    *fehler = w.meldung;
+    return {};
+}
+
+// Sends what Qt has queued for the compositor now, rather than when its
+// event loop next waits.
+void AnDenCompositor() {
+    auto* anzeige = static_cast<wl_display*>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
+    if (anzeige != nullptr) wl_display_flush(anzeige);
 }
 
 void MitDerBox(const QString& ordner) {
-    if (!QTest::qWaitFor([] { return qobject_cast<TFehlerBox*>(QApplication::activeModalWidget()); }, 10000)) {
-        Melden("box", "keine");
+    TFehlerBox* box = nullptr;
+    const TGewartet offen = Warten(10, "die Fehlerbox geht auf", [&] {
+        return (box = qobject_cast<TFehlerBox*>(QApplication::activeModalWidget())) != nullptr;
+    });
+    if (!offen) {
+        Melden("box", offen.meldung);
         return;
     }
-    auto* box = qobject_cast<TFehlerBox*>(QApplication::activeModalWidget());
     QWindow* fenster = box->windowHandle();
-    Melden("box_hat_tastatur", QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == fenster; }, 5000) ? "ja" : "nein");
-    QTest::qWait(100);  // the first frames, the decoration's included
+    Melden("box_hat_tastatur", JaOder(Warten(10, "die Box bekommt die Tastatur", [&] {
+               return QGuiApplication::focusWindow() == fenster;
+           })));
+    QString fehler;
+    const QString bildschirm = Bildschirmfoto(ordner, &fehler);
+    Melden("bildschirm", bildschirm);
+    Melden("bildschirm_fehler", fehler);
     Melden("box_titel", box->windowTitle());
     Melden("box_rand_oben", QString::number(fenster->frameMargins().top()));
     Melden("box_rand_links", QString::number(fenster->frameMargins().left()));
@@ -100,7 +137,6 @@ void MitDerBox(const QString& ordner) {
     QFont schrift = QGuiApplication::font();
     schrift.setPixelSize(14);  // the title bar's
     Melden("titel_breite", QString::number(QFontMetrics(schrift).horizontalAdvance(box->windowTitle())));
-    Melden("bildschirm", Bildschirmfoto(ordner));
     QFile szene(QDir(ordner).filePath("szene.txt"));
     if (szene.open(QIODevice::WriteOnly)) szene.write(Helfer("weston-debug", {"scene-graph"}));
     Melden("szene", szene.fileName());
@@ -108,21 +144,20 @@ void MitDerBox(const QString& ordner) {
     // Return closes the box; a key typed as soon as Weston knows it is gone
     // must reach the main window: Tab to the surname box, then "k".
     Taste(KEY_ENTER);
-    if (!QTest::qWaitFor([&] { return !box->isVisible(); }, 5000)) {
-        Melden("box_zu", "nein");
-        return;
-    }
+    const TGewartet zu = Warten(10, "Return schließt die Box", [&] { return !box->isVisible(); });
+    Melden("box_zu", JaOder(zu));
+    if (!zu) return;
     QElapsedTimer seitDemSchliessen;
     seitDemSchliessen.start();
-    Melden("box_zu", "ja");
-    // Once Qt has sent the closing to Weston (it does so when its event loop
-    // next waits), another client's round trip returns only after Weston has
-    // handled it.
-    QTest::qWait(20);
+    // Once Qt has sent the closing to Weston, another client's round trip
+    // returns only after Weston has handled it.
+    AnDenCompositor();
     Helfer("weston-debug", {"-l"});
     Taste(KEY_TAB);
     Taste(KEY_K);
-    const bool aktiv = QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }, 5000);
+    const bool aktiv = Warten(10, "das Hauptfenster wird wieder aktiv", [] {
+        return QGuiApplication::focusWindow() == Form1->windowHandle();
+    }).erfuellt;
     Melden("hauptfenster_wieder_aktiv_ms", aktiv ? QString::number(seitDemSchliessen.elapsed()) : "nie");
 }
 
@@ -144,21 +179,23 @@ private:
 };
 
 void Ablauf(const QString& ordner) {
-    const bool aktiv = QTest::qWaitFor([] { return QGuiApplication::focusWindow() == Form1->windowHandle(); }, 10000);
-    Melden("hauptfenster_aktiv", aktiv ? "ja" : "nein");
+    const TGewartet aktiv = Warten(10, "das Hauptfenster wird aktiv", [] {
+        return QGuiApplication::focusWindow() == Form1->windowHandle();
+    });
+    Melden("hauptfenster_aktiv", JaOder(aktiv));
     if (aktiv) {
         // The keyboard works: "x" typed into the age box (no pointer on this
         // seat, so the focus is put there directly).
         Form1->Edit3->setFocus();
         Taste(KEY_X);
-        (void)QTest::qWaitFor([] { return Form1->Edit3->text() == "x"; }, 5000);
+        (void)Warten(10, "das x kommt im Alter an", [] { return Form1->Edit3->text() == "x"; });
         Melden("alter", Form1->Edit3->text());
         // Space on "Eintragen" files the card: "x" is no age, the box opens.
         Form1->Button1->setFocus();
         TBoxWaechter waechter(ordner);
         qApp->installEventFilter(&waechter);
         Taste(KEY_SPACE);
-        (void)QTest::qWaitFor([] { return Form1->Edit1->text() == "k"; }, 5000);
+        (void)Warten(10, "das k kommt im Namen an", [] { return Form1->Edit1->text() == "k"; });
         Melden("name", Form1->Edit1->text());
         QWidget* fokus = QApplication::focusWidget();
         Melden("fokus", fokus ? fokus->objectName() : "keiner");
@@ -244,135 +281,13 @@ struct TProtokoll {
 class WaylandTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir laufzeit_;
-    std::unique_ptr<QProcess> weston_;
+    QTemporaryDir ordner_;  // the client's copy, its screenshots and scene graph
     std::map<QString, QString> bericht_;
     QString protokoll_;
-    QString westonLog_;
 
     QString Bericht(const QString& s) const {
         const auto it = bericht_.find(s);
         return it == bericht_.end() ? QString() : it->second;
-    }
-
-    void WestonBeenden() {
-        if (!weston_) return;
-        weston_->terminate();
-        if (!weston_->waitForFinished(10000)) weston_->kill();
-        weston_->waitForFinished(5000);
-        weston_.reset();
-    }
-
-    // The box's title bar: in the screenshot, the band above its contents
-    // carries the title, centred, in the title bar's text colour.
-    void titelleiste() {
-        QCOMPARE(Bericht("box_titel"), QString("kartei"));
-        const int oben = Bericht("box_rand_oben").toInt();
-        QVERIFY2(oben > 0, "the box has no title bar");
-        TAnsicht box;
-        for (const auto& ebene : Ebenen(Datei(Bericht("szene"))))
-            for (const auto& a : ebene)
-                if (a.titel == "kartei") box = a;
-        QVERIFY2(box.lage.isValid(), "Weston shows no window titled 'kartei'");
-        const QImage bild(Bericht("bildschirm"));
-        QVERIFY2(!bild.isNull(), "no screenshot");
-        QImage band = bild.copy(box.lage.left() + Bericht("box_rand_links").toInt(), box.lage.top(),
-                                box.lage.width() - Bericht("box_rand_links").toInt() - Bericht("box_rand_rechts").toInt(),
-                                oben);
-        band.save(laufzeit_.filePath("titelleiste.png"));
-        const QColor grund = band.pixelColor(1, 1);
-        const int mitte = band.width() / 2;
-        const int titelBreite = Bericht("titel_breite").toInt();
-        int links = band.width(), rechts = -1;
-        for (int y = 0; y < band.height(); ++y) {
-            for (int x = qMax(0, mitte - titelBreite); x < qMin(band.width(), mitte + titelBreite); ++x) {
-                const QColor c = band.pixelColor(x, y);
-                const int abstand = qAbs(c.red() - grund.red()) + qAbs(c.green() - grund.green()) +
-                                    qAbs(c.blue() - grund.blue());
-                if (abstand > 200) {
-                    links = qMin(links, x);
-                    rechts = qMax(rechts, x);
-                }
-            }
-        }
-        QVERIFY2(rechts >= 0, "the title bar shows no text");
-        const int breite = rechts - links + 1;
-        QVERIFY2(qAbs((links + rechts) / 2 - mitte) <= 4,
-                 qPrintable(QString("title text not centred: %1..%2 in %3").arg(links).arg(rechts).arg(band.width())));
-        QVERIFY2(breite > titelBreite * 6 / 10 && breite < titelBreite * 14 / 10,
-                 qPrintable(QString("text %1 px wide, the title %2 px").arg(breite).arg(titelBreite)));
-    }
-
-    // The box is a transient child of the main window: its xdg_toplevel
-    // names the main window's as parent.
-    void kindDesHauptfensters() {
-        const TProtokoll p(protokoll_);
-        const auto haupt = p.toplevelMitTitel.find("Form1");
-        const auto box = p.toplevelMitTitel.find("kartei");
-        QVERIFY2(haupt != p.toplevelMitTitel.end() && box != p.toplevelMitTitel.end(), "no set_title for the windows");
-        const QString elternteil = box->second + ".set_parent(" + haupt->second + ")";
-        QVERIFY2(protokoll_.contains("-> " + elternteil), qPrintable("missing " + elternteil));
-    }
-
-    // Weston stacks the box above the main window.
-    void ueberDemHauptfenster() {
-        for (const auto& ebene : Ebenen(Datei(Bericht("szene")))) {
-            int box = -1, haupt = -1;
-            for (int i = 0; i < int(ebene.size()); ++i) {
-                if (ebene[i].titel == "kartei") box = i;
-                if (ebene[i].titel == "Form1") haupt = i;
-            }
-            if (box < 0 && haupt < 0) continue;
-            QVERIFY2(box >= 0 && haupt >= 0, "box and main window are not in one layer");
-            QVERIFY2(box < haupt, "the box is below the main window");
-            // Where it lies is Weston's choice: xdg-shell has no position for
-            // a toplevel, and Weston 10 puts each new one at a random place.
-            const QRect b = ebene[box].lage, h = ebene[haupt].lage;
-            qInfo("Weston put the box at %d,%d %dx%d, the main window at %d,%d %dx%d", b.x(), b.y(), b.width(),
-                  b.height(), h.x(), h.y(), h.width(), h.height());
-            return;
-        }
-        QFAIL("Weston shows neither window");
-    }
-
-    // While the box is open it has the keyboard: the compositor's Return
-    // closed it.
-    void boxHatDieTastatur() {
-        QCOMPARE(Bericht("box_hat_tastatur"), QString("ja"));
-        const QString flaeche = TProtokoll(protokoll_).Flaeche("kartei");
-        QVERIFY(!flaeche.isEmpty());
-        QVERIFY2(protokoll_.contains(QRegularExpression(R"(wl_keyboard@\d+\.enter\(\d+, )" + flaeche + ",")),
-                 "no wl_keyboard.enter for the box");
-        QCOMPARE(Bericht("box_zu"), QString("ja"));
-    }
-
-    // Once the box is gone, the compositor hands the keyboard straight back
-    // to the main window: the keys typed as soon as Weston has handled the
-    // box's closing (Tab, then "k") arrive there, after a wl_keyboard.enter on
-    // the main window, and land in the surname box.
-    void tastaturGleichZurueck() {
-        qInfo("main window active again %s ms after the box closed", qPrintable(Bericht("hauptfenster_wieder_aktiv_ms")));
-        const TProtokoll p(protokoll_);
-        const QString box = p.Flaeche("kartei"), haupt = p.Flaeche("Form1");
-        QVERIFY(!box.isEmpty() && !haupt.isEmpty());
-        static const QRegularExpression eintritt(R"(^\[\s*[\d.]+\] wl_keyboard@\d+\.enter\(\d+, (\S+), )");
-        static const QRegularExpression tab(QStringLiteral(R"(^\[\s*[\d.]+\] wl_keyboard@\d+\.key\(\d+, \d+, %1, 1\))").arg(KEY_TAB));
-        bool weg = false, tabAngekommen = false;
-        QString fokus;
-        for (const QString& z : p.zeilen) {
-            if (z.contains("-> " + box + ".destroy()")) weg = true;
-            if (!weg) continue;
-            if (auto m = eintritt.match(z); m.hasMatch()) fokus = m.captured(1);
-            if (tab.match(z).hasMatch()) {
-                tabAngekommen = true;
-                break;
-            }
-        }
-        QVERIFY2(weg, "the box's surface was never destroyed");
-        QVERIFY2(tabAngekommen, "the Tab typed after the box closed never reached the program");
-        QCOMPARE(fokus, haupt);
-        QCOMPARE(Bericht("name"), QString("k"));
-        QCOMPARE(Bericht("fokus"), QString("Edit1"));
     }
 
     static QString Datei(const QString& pfad) {
@@ -380,55 +295,29 @@ class WaylandTest : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-public:
-    ~WaylandTest() override { WestonBeenden(); }
-
 private slots:
+    // The client runs once, through all steps; each test below looks at one
+    // thing the user meets in what it reported, in its protocol, in Weston's
+    // scene graph and in the screenshot.
     void initTestCase() {
-        QVERIFY(laufzeit_.isValid());
-        const QString sockel = "kartei-wayland";
-        weston_ = std::make_unique<QProcess>();
-        weston_->setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(ordner_.isValid());
         auto env = QProcessEnvironment::systemEnvironment();
-        for (const char* weg : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "WAYLAND_DEBUG"}) env.remove(weg);
-        env.insert("XDG_RUNTIME_DIR", laufzeit_.path());
-        weston_->setProcessEnvironment(env);
-        weston_->setWorkingDirectory(laufzeit_.path());
-        // --use-pixman: without a renderer there is nothing to take a
-        // screenshot of. --debug lets this test's own helpers take
-        // screenshots and read the scene graph; --no-config keeps out any
-        // weston.ini of the machine.
-        weston_->start(KARTEI_WESTON, {"--backend=headless-backend.so", "--use-pixman", "--socket=" + sockel, "--width=1024",
-                                       "--height=768", "--idle-time=0", "--no-config", "--debug",
-                                       "--modules=" KARTEI_TASTATUR, "--log=" + laufzeit_.filePath("weston.log")});
-        QVERIFY2(weston_->waitForStarted(10000), qPrintable("weston does not start: " + weston_->errorString()));
-        const bool bereit = QTest::qWaitFor(
-            [&] {
-                return weston_->state() != QProcess::Running ||
-                       (QFile::exists(laufzeit_.filePath(sockel)) &&
-                        Datei(laufzeit_.filePath("weston.log")).contains("tastatur: seat with keyboard"));
-            },
-            20000);
-        westonLog_ = Datei(laufzeit_.filePath("weston.log"));
-        QVERIFY2(bereit && weston_->state() == QProcess::Running,
-                 qPrintable("Weston did not come up:\n" + westonLog_ + weston_->readAll()));
+        QVERIFY2(env.contains("WAYLAND_DISPLAY") && env.contains("XDG_RUNTIME_DIR"),
+                 "keine Sitzung: der Test läuft unter sitzung.sh --weston");
+        QVERIFY2(QFile::exists(env.value("XDG_RUNTIME_DIR") + "/kartei-tasten"),
+                 "Weston hat keine Tastatur: KARTEI_WESTON_MODULE nennt tastatur.so nicht");
 
         // The client: this program again, as "kartei", so that the box has the
         // title a user sees.
-        const QString kunde = laufzeit_.filePath("kartei");
+        const QString kunde = ordner_.filePath("kartei");
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), kunde));
         QProcess p;
-        env.insert("WAYLAND_DISPLAY", sockel);
         env.insert("QT_QPA_PLATFORM", "wayland");
         env.insert("WAYLAND_DEBUG", "client");
-        env.insert("XDG_PICTURES_DIR", laufzeit_.path());
+        env.insert("XDG_PICTURES_DIR", ordner_.path());
         env.insert("LC_ALL", "C.UTF-8");
-        // Under AddressSanitizer: Qt's Wayland plugin leaves its globals (the
-        // registry's objects, the keymap) to the end of the process, which
-        // the leak check would report. Memory errors are still caught.
-        if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         p.setProcessEnvironment(env);
-        p.setWorkingDirectory(laufzeit_.path());
+        p.setWorkingDirectory(ordner_.path());
         p.start(kunde, {"--kunde"});
         const bool fertig = p.waitForFinished(120000);
         if (!fertig) p.kill();
@@ -450,37 +339,144 @@ private slots:
             if (log.open(QIODevice::WriteOnly)) log.write(ausgabe.toUtf8());
         }
         QVERIFY2(fertig && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-                 qPrintable("the client failed:\n" + protokoll_.right(3000)));
+                 qPrintable("der Client scheitert:\n" + protokoll_.right(3000)));
         QCOMPARE(Bericht("ende"), QString("ja"));
         QCOMPARE(Bericht("hauptfenster_aktiv"), QString("ja"));
         QCOMPARE(Bericht("alter"), QString("x"));
+        QVERIFY2(Bericht("box").isEmpty(), qPrintable(Bericht("box")));
     }
 
-    void cleanupTestCase() { WestonBeenden(); }
-
-    void benutzer_data() {
-        QTest::addColumn<int>("fall");
-        for (int i = 0; i < int(Faelle().size()); ++i) QTest::newRow(Faelle()[i].name) << i;
+    // The box's title bar: in the screenshot, the band above its contents
+    // carries the title, centred, in the title bar's text colour.
+    void titelleiste_mit_titel() {
+        QCOMPARE(Bericht("box_titel"), kBox);
+        const int oben = Bericht("box_rand_oben").toInt();
+        QVERIFY2(oben > 0, "die Box hat keine Titelleiste");
+        TAnsicht box;
+        for (const auto& ebene : Ebenen(Datei(Bericht("szene"))))
+            for (const auto& a : ebene)
+                if (a.titel == kBox) box = a;
+        QVERIFY2(box.lage.isValid(), qPrintable("Weston zeigt kein Fenster mit dem Titel " + kBox));
+        QVERIFY2(!Bericht("bildschirm").isEmpty(), qPrintable("kein Bildschirmfoto: " + Bericht("bildschirm_fehler")));
+        const QImage bild(Bericht("bildschirm"));
+        QVERIFY2(!bild.isNull(), "das Bildschirmfoto lässt sich nicht lesen");
+        QImage band = bild.copy(box.lage.left() + Bericht("box_rand_links").toInt(), box.lage.top(),
+                                box.lage.width() - Bericht("box_rand_links").toInt() - Bericht("box_rand_rechts").toInt(),
+                                oben);
+        band.save(ordner_.filePath("titelleiste.png"));
+        const QColor grund = band.pixelColor(1, 1);
+        const int mitte = band.width() / 2;
+        const int titelBreite = Bericht("titel_breite").toInt();
+        int links = band.width(), rechts = -1;
+        for (int y = 0; y < band.height(); ++y) {
+            for (int x = qMax(0, mitte - titelBreite); x < qMin(band.width(), mitte + titelBreite); ++x) {
+                const QColor c = band.pixelColor(x, y);
+                const int abstand = qAbs(c.red() - grund.red()) + qAbs(c.green() - grund.green()) +
+                                    qAbs(c.blue() - grund.blue());
+                if (abstand > 200) {
+                    links = qMin(links, x);
+                    rechts = qMax(rechts, x);
+                }
+            }
+        }
+        QVERIFY2(rechts >= 0, "die Titelleiste zeigt keinen Text");
+        const int breite = rechts - links + 1;
+        QVERIFY2(qAbs((links + rechts) / 2 - mitte) <= 4,
+                 qPrintable(QString("Titel nicht mittig: %1..%2 in %3").arg(links).arg(rechts).arg(band.width())));
+        QVERIFY2(breite > titelBreite * 6 / 10 && breite < titelBreite * 14 / 10,
+                 qPrintable(QString("Text %1 px breit, der Titel %2 px").arg(breite).arg(titelBreite)));
     }
-    void benutzer() {
-        QFETCH(int, fall);
-        (this->*Faelle()[fall].pruefung)();
+
+    // The box is a transient child of the main window: its xdg_toplevel
+    // names the main window's as parent.
+    void kind_des_hauptfensters() {
+        const TProtokoll p(protokoll_);
+        const auto haupt = p.toplevelMitTitel.find(kForm1);
+        const auto box = p.toplevelMitTitel.find(kBox);
+        QVERIFY2(haupt != p.toplevelMitTitel.end() && box != p.toplevelMitTitel.end(), "kein set_title für die Fenster");
+        const QString elternteil = box->second + ".set_parent(" + haupt->second + ")";
+        QVERIFY2(protokoll_.contains("-> " + elternteil), qPrintable("es fehlt " + elternteil));
     }
 
-private:
-    struct TFall {
-        const char* name;
-        void (WaylandTest::*pruefung)();
-    };
-    static const std::vector<TFall>& Faelle() {
-        static const std::vector<TFall> faelle = {
-            {"titelleiste_mit_titel", &WaylandTest::titelleiste},
-            {"kind_des_hauptfensters", &WaylandTest::kindDesHauptfensters},
-            {"ueber_dem_hauptfenster", &WaylandTest::ueberDemHauptfenster},
-            {"box_hat_die_tastatur", &WaylandTest::boxHatDieTastatur},
-            {"tastatur_gleich_zurueck", &WaylandTest::tastaturGleichZurueck},
-        };
-        return faelle;
+    // Weston stacks the box above the main window.
+    void ueber_dem_hauptfenster() {
+        for (const auto& ebene : Ebenen(Datei(Bericht("szene")))) {
+            int box = -1, haupt = -1;
+            for (int i = 0; i < int(ebene.size()); ++i) {
+                if (ebene[i].titel == kBox) box = i;
+                if (ebene[i].titel == kForm1) haupt = i;
+            }
+            if (box < 0 && haupt < 0) continue;
+            QVERIFY2(box >= 0 && haupt >= 0, "Box und Hauptfenster liegen nicht in einer Ebene");
+            QVERIFY2(box < haupt, "die Box liegt unter dem Hauptfenster");
+            // Where it lies is Weston's choice: xdg-shell has no position for
+            // a toplevel, and Weston 10 puts each new one at a random place.
+            const QRect b = ebene[box].lage, h = ebene[haupt].lage;
+            qInfo("Weston legt die Box nach %d,%d %dx%d, das Hauptfenster nach %d,%d %dx%d", b.x(), b.y(), b.width(),
+                  b.height(), h.x(), h.y(), h.width(), h.height());
+            return;
+        }
+        QFAIL("Weston zeigt keines der beiden Fenster");
+    }
+
+    // While the box is open it has the keyboard: the compositor's Return
+    // closed it.
+    void box_hat_die_tastatur() {
+        QCOMPARE(Bericht("box_hat_tastatur"), QString("ja"));
+        const QString flaeche = TProtokoll(protokoll_).Flaeche(kBox);
+        QVERIFY2(!flaeche.isEmpty(), "keine Fläche für die Box im Protokoll");
+        QVERIFY2(protokoll_.contains(QRegularExpression(R"(wl_keyboard@\d+\.enter\(\d+, )" + flaeche + ",")),
+                 "kein wl_keyboard.enter für die Box");
+        QCOMPARE(Bericht("box_zu"), QString("ja"));
+    }
+
+    // Once the box is gone, the compositor hands the keyboard straight back
+    // to the main window: the keys typed as soon as Weston has handled the
+    // box's closing (Tab, then "k") arrive there, after a wl_keyboard.enter on
+    // the main window, and land in the surname box.
+    void tastatur_gleich_zurueck() {
+        qInfo("das Hauptfenster ist %s ms nach dem Schließen der Box wieder aktiv",
+              qPrintable(Bericht("hauptfenster_wieder_aktiv_ms")));
+        const TProtokoll p(protokoll_);
+        const QString box = p.Flaeche(kBox), haupt = p.Flaeche(kForm1);
+        QVERIFY2(!box.isEmpty() && !haupt.isEmpty(), "keine Flächen für Box und Hauptfenster im Protokoll");
+        static const QRegularExpression eintritt(R"(^\[\s*[\d.]+\] wl_keyboard@\d+\.enter\(\d+, (\S+), )");
+        static const QRegularExpression tab(QStringLiteral(R"(^\[\s*[\d.]+\] wl_keyboard@\d+\.key\(\d+, \d+, %1, 1\))").arg(KEY_TAB));
+        bool weg = false, tabAngekommen = false;
+        QString fokus;
+        for (const QString& z : p.zeilen) {
+            if (z.contains("-> " + box + ".destroy()")) weg = true;
+            if (!weg) continue;
+            if (auto m = eintritt.match(z); m.hasMatch()) fokus = m.captured(1);
+            if (tab.match(z).hasMatch()) {
+                tabAngekommen = true;
+                break;
+            }
+        }
+        QVERIFY2(weg, "die Fläche der Box wird nie zerstört");
+        QVERIFY2(tabAngekommen, "das Tab nach dem Schließen der Box erreicht das Programm nie");
+        QCOMPARE(fokus, haupt);
+        QCOMPARE(Bericht("name"), QString("k"));
+        QCOMPARE(Bericht("fokus"), QString("Edit1"));
+    }
+
+    // Docks match a window to its menu entry by its app id, the desktop
+    // entry's name: every window of the program gives Weston that one.
+    void app_id_wie_der_desktop_eintrag() {
+        const QString soll = QFileInfo(QStringLiteral(KARTEI_DESKTOP_EINTRAG)).completeBaseName();
+        QVERIFY2(QFile::exists(QStringLiteral(KARTEI_DESKTOP_EINTRAG)), KARTEI_DESKTOP_EINTRAG " fehlt");
+        const TProtokoll p(protokoll_);
+        static const QRegularExpression appId(R"x(-> (xdg_toplevel@\d+)\.set_app_id\("(.*)"\))x");
+        std::map<QString, QString> ids;
+        for (const QString& z : p.zeilen)
+            if (auto m = appId.match(z); m.hasMatch()) ids[m.captured(1)] = m.captured(2);
+        for (const QString& titel : {kForm1, kBox}) {
+            const auto t = p.toplevelMitTitel.find(titel);
+            QVERIFY2(t != p.toplevelMitTitel.end(), qPrintable("kein Fenster mit dem Titel " + titel));
+            const auto id = ids.find(t->second);
+            QVERIFY2(id != ids.end(), qPrintable(titel + " nennt Weston keine App-ID"));
+            QVERIFY2(id->second == soll, qPrintable(titel + ": App-ID " + id->second + ", erwartet " + soll));
+        }
     }
 };
 
