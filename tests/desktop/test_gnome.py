@@ -20,7 +20,7 @@ import unittest
 
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
                 os.environ.get("KARTEI_OBERFLAECHE", "")]
-from warten import warten  # noqa: E402
+from warten import warten, Zeitueberschreitung  # noqa: E402
 import oberflaeche  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
@@ -69,6 +69,14 @@ def fenster(titel):
     return None
 
 
+def warten_auf(sekunden, was, bedingung):
+    """warten(), and when it times out, what the shell showed last."""
+    try:
+        return warten(sekunden, was, bedingung)
+    except Zeitueberschreitung as fehler:
+        raise Fehlschlag(f"{fehler}\nzuletzt: Fokus {fokus()!r}, Fenster {shell('global.kartei.fenster()')}") from None
+
+
 def fokus():
     return shell("global.kartei.fokus()")
 
@@ -103,7 +111,7 @@ class GnomeTest(unittest.TestCase):
         with open(self.protokoll_datei, "wb") as protokoll:
             self.programm = subprocess.Popen([KARTEI], env=umgebung, stdin=subprocess.DEVNULL,
                                              stdout=subprocess.DEVNULL, stderr=protokoll)
-        warten(20, f"das Fenster {HAUPT} erscheint mit der Tastatur",
+        warten_auf(20, f"das Fenster {HAUPT} erscheint mit der Tastatur",
                lambda: (lambda f: f and f["fokus"] and f["sichtbar"])(fenster(HAUPT)))
 
     def tearDown(self):
@@ -119,14 +127,14 @@ class GnomeTest(unittest.TestCase):
         error box opens. Returns the shell's view of it once it is shown and
         has the keyboard."""
         taste("space")
-        return warten(10, f"die Fehlerbox {BOX} erscheint mit der Tastatur",
+        return warten_auf(10, f"die Fehlerbox {BOX} erscheint mit der Tastatur",
                       lambda: (lambda f: f if f and f["fokus"] and f["sichtbar"] else None)(
                           fenster(BOX)))
 
     def box_schliesst_mit(self, name):
         taste(name)
-        warten(10, f"{name} schließt die Fehlerbox", lambda: fenster(BOX) is None)
-        warten(10, f"das Fenster {HAUPT} hat danach die Tastatur", lambda: fokus() == HAUPT)
+        warten_auf(10, f"{name} schließt die Fehlerbox", lambda: fenster(BOX) is None)
+        warten_auf(10, f"das Fenster {HAUPT} hat danach die Tastatur", lambda: fokus() == HAUPT)
 
     def pruefe_ueber_dem_fenster(self, box, haupt, wann):
         # mutter centres a modal box over its window by the size the box had
@@ -187,8 +195,8 @@ class GnomeTest(unittest.TestCase):
                 klick(box["x"] + box["breite"] - KNOPF_VON_RECHTS[knopf], box["y"] + TITELLEISTE_MITTE)
                 # The click reached Qt's title bar: the program asked the
                 # compositor for it.
-                warten(10, f"der Knopf {knopf} sendet {anfrage}", lambda: anfrage in self.protokoll())
-                warten(10, f"die Fehlerbox steht nach {knopf} wieder an ihrem Platz {platz}, sichtbar, "
+                warten_auf(10, f"der Knopf {knopf} sendet {anfrage}", lambda: anfrage in self.protokoll())
+                warten_auf(10, f"die Fehlerbox steht nach {knopf} wieder an ihrem Platz {platz}, sichtbar, "
                        "mit der Tastatur",
                        lambda: (lambda f: f and lage(f) == platz and f["sichtbar"] and not f["maximiert"] and
                                 f["fokus"])(fenster(BOX)))
@@ -202,8 +210,8 @@ class GnomeTest(unittest.TestCase):
         platz = lage(box)
         taste("h", mit_super=True)
         shell(f"global.kartei.aktivieren({json.dumps(HAUPT)})")
-        warten(10, "die Fehlerbox ist nach dem Minimieren und Aktivieren des Fensters sichtbar, "
-               "an ihrem Platz, mit der Tastatur",
+        warten_auf(10, "die Fehlerbox ist nach dem Minimieren und Aktivieren des Fensters sichtbar, "
+                   f"an ihrem Platz {platz}, mit der Tastatur",
                lambda: (lambda f: f and f["sichtbar"] and lage(f) == platz and f["fokus"])(fenster(BOX)))
         self.box_schliesst_mit("Return")
 

@@ -10,18 +10,20 @@ const Main = imports.ui.main;
 
 let tastatur = null;
 let zeiger = null;
-let neuesFenster = 0;
+let abgebildet = 0;
 
 function zeit() {
     return GLib.get_monotonic_time();
 }
 
-// Shown as the user sees it: mutter has placed the window and put it on the
-// screen, and the shell's opening animation (scaled, faded) is over.
+// Shown as the user sees it: the shell has begun to show the window (its
+// "map") and its opening animation is over (GNOME Shell's window manager
+// holds a window in _mapping until then); only then has mutter moved a new
+// window to where it placed it.
 function gezeigt(w) {
     const a = w.get_compositor_private();
-    return Boolean(w._karteiGezeigt) && a !== null && a.visible && a.opacity === 255 &&
-        a.scale_x === 1 && a.scale_y === 1;
+    return a !== null && Boolean(a._karteiAbgebildet) && !Main.wm._mapping.has(a) && a.visible &&
+        a.opacity === 255 && a.scale_x === 1 && a.scale_y === 1;
 }
 
 function fenster(w) {
@@ -84,9 +86,7 @@ function enable() {
     const sitz = Clutter.get_default_backend().get_default_seat();
     tastatur = sitz.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
     zeiger = sitz.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-    neuesFenster = global.display.connect('window-created', (_, w) => {
-        w.connect('shown', () => (w._karteiGezeigt = true));
-    });
+    abgebildet = global.window_manager.connect('map', (_, a) => (a._karteiAbgebildet = true));
     global.kartei = helfer;
     global.context.unsafe_mode = true;
     // The shell announces unsafe mode in a banner over the top of the
@@ -101,7 +101,7 @@ function enable() {
 
 function disable() {
     global.context.unsafe_mode = false;
-    global.display.disconnect(neuesFenster);
+    global.window_manager.disconnect(abgebildet);
     delete global.kartei;
     tastatur = zeiger = null;
 }
