@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The program as a screen reader meets it: the real executable on a desktop
-of its own (atspi.sh), driven and read through AT-SPI alone with pyatspi.
+of its own (sitzung.sh --x11 --atspi), driven and read through AT-SPI alone with pyatspi.
 
     test_atspi.py KARTEI [CASE...]
 
@@ -13,7 +13,7 @@ import sys
 import time
 import traceback
 
-# The client is pointed at the accessibility bus of atspi.sh directly; the
+# The client is pointed at the session's accessibility bus directly; the
 # program finds it through the session bus.
 os.environ["AT_SPI_BUS_ADDRESS"] = os.environ["KARTEI_AT_SPI_BUS"]
 import pyatspi  # noqa: E402
@@ -87,6 +87,7 @@ class Programm:
 
     def __init__(self):
         umgebung = {k: v for k, v in os.environ.items() if k != "AT_SPI_BUS_ADDRESS"}
+        umgebung["QT_QPA_PLATFORM"] = "xcb"
         self.prozess = subprocess.Popen([KARTEI], env=umgebung)
         try:
             self._finden()
