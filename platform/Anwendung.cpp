@@ -105,6 +105,12 @@ void TFehlerBox::setVisible(bool visible) {
     QMessageBox::setVisible(visible);
 }
 
+void TFehlerBox::changeEvent(QEvent* e) {
+    QMessageBox::changeEvent(e);
+    // A box of fixed size stays where it was put, over its window.
+    if (e->type() == QEvent::WindowStateChange) WaylandZustandZuruecknehmen(this);
+}
+
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {
 #ifndef Q_OS_WIN  // there QMessageBox copies itself, with the text as shown
     if (e == QKeySequence::Copy) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/Steuerelemente.h"
+#include "platform/Wayland.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ bool TForm::event(QEvent* e) {
             // window then swallows every key.
             if (blockiert_) {
                 if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
-                    modal->raise();
-                    modal->activateWindow();
+                    if (!WaylandModalNachvorn(modal)) {
+                        modal->raise();
+                        modal->activateWindow();
+                    }
                 }
             }
             break;

@@ -1,15 +1,23 @@
 /* Pointer and keyboard input on KWin, as a user's, through KWin's fake-input
  * protocol. KWin offers that protocol only to a program whose desktop entry
  * (found by the executable's path) lists it in X-KDE-Wayland-Interfaces;
- * the test writes that entry.
+ * sitzung.sh writes that entry.
  *
- *   kwin_eingabe BEFEHL...
+ *   kwin_eingabe          reads lines of commands from standard input and
+ *                         answers each line with "ok" once KWin has handled it
+ *   kwin_eingabe BEFEHL...  runs the commands, then ends
+ *
  *     zeiger X Y     pointer to X,Y (screen pixels)
  *     klick          left button pressed and released
  *     taste CODE     key (Linux input code) pressed and released
  *
- * Each step is a round trip, so KWin has handled it when the next begins and
- * when the program ends. Exit status 1 with a German message on failure. */
+ * While the program is connected, KWin's seat has a pointer and a keyboard
+ * (the fake device's); when it disconnects they may go, and a client then
+ * replaces its wl_pointer, dropping a click that comes meanwhile. A test
+ * therefore keeps one kwin_eingabe running, started before its program.
+ *
+ * Each step is a round trip, so KWin has handled it when the next begins.
+ * Exit status 1 with a German message on failure. */
 #include <linux/input-event-codes.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,6 +55,8 @@ static void rundreise(struct wl_display* anzeige) {
     if (wl_display_roundtrip(anzeige) < 0) fehler("Verbindung zu KWin verloren");
 }
 
+static int ausfuehren(struct wl_display* anzeige, int argc, char** argv);
+
 int main(int argc, char** argv) {
     struct wl_display* anzeige = wl_display_connect(NULL);
     if (anzeige == NULL) fehler("kein Wayland-Compositor erreichbar (WAYLAND_DISPLAY)");
@@ -57,7 +67,30 @@ int main(int argc, char** argv) {
     if (eingabeVersion < 4) fehler("KWins org_kde_kwin_fake_input ist älter als Version 4 (keine Tasten)");
     org_kde_kwin_fake_input_authenticate(eingabe, "Kartei-Test", "Eingaben wie von einem Benutzer");
     rundreise(anzeige);
-    for (int i = 1; i < argc; ++i) {
+    if (argc > 1) {
+        const int status = ausfuehren(anzeige, argc - 1, argv + 1);
+        org_kde_kwin_fake_input_destroy(eingabe);
+        wl_registry_destroy(registry);
+        wl_display_disconnect(anzeige);
+        return status;
+    }
+    char zeile[256];
+    puts("bereit");
+    fflush(stdout);
+    while (fgets(zeile, sizeof zeile, stdin) != NULL) {
+        char* worte[16];
+        int n = 0;
+        for (char* wort = strtok(zeile, " \t\n"); wort != NULL && n < 16; wort = strtok(NULL, " \t\n")) worte[n++] = wort;
+        if (ausfuehren(anzeige, n, worte) != 0) return 1;
+        puts("ok");
+        fflush(stdout);
+    }
+    wl_display_disconnect(anzeige);
+    return 0;
+}
+
+static int ausfuehren(struct wl_display* anzeige, int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
         if (strcmp(argv[i], "zeiger") == 0 && i + 2 < argc) {
             org_kde_kwin_fake_input_pointer_motion_absolute(eingabe, wl_fixed_from_int(atoi(argv[i + 1])),
                                                             wl_fixed_from_int(atoi(argv[i + 2])));
@@ -77,8 +110,5 @@ int main(int argc, char** argv) {
         }
         rundreise(anzeige);
     }
-    org_kde_kwin_fake_input_destroy(eingabe);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(anzeige);
     return 0;
 }
