@@ -90,22 +90,22 @@ bool WaylandModalNachvorn(QWidget* modal) {
 bool WaylandModalNachvorn(QWidget*) { return false; }
 #endif
 
-// UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_kwin/qt_titelleiste)
+// UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_gnome)
 // Where the compositor leaves the title bar to the client (GNOME), Qt 6.4
-// draws minimize and maximize on it whatever the window's flags and size
-// hints, and they send xdg_toplevel.set_maximized and set_minimized. A
-// fixed-size box put into maximized state is placed at the screen's top left
-// corner over the main window's title bar; a minimized one leaves its window
-// blocked with nothing in sight. The box takes a maximize back at once
-// (unset_maximized) and answers a minimize with an activation, which is the
-// only way xdg-shell has to bring a minimized window back.
+// draws maximize on it whatever the window's flags and size hints, and it
+// sends xdg_toplevel.set_maximized. mutter then puts the fixed-size box into
+// maximized state at the screen's top left corner, over the main window's
+// title bar. The box takes that state back at once (unset_maximized), and
+// the compositor puts it back where it was. (KWin refuses to maximize a
+// window whose minimum and maximum size are equal; its minimize, from either
+// title bar, is mended by WaylandModalNachvorn: KWin hands the keyboard to
+// the blocked window, whose activation brings the box back.)
 #ifdef KARTEI_WAYLAND
 bool WaylandZustandZuruecknehmen(QWidget* fenster) {
     if (fenster == nullptr || !AufWayland()) return false;
     const Qt::WindowStates zustand = fenster->windowState();
-    if (!(zustand & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) return false;
-    fenster->setWindowState(zustand & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    if (zustand & Qt::WindowMinimized) SpaeterAktivieren(fenster);
+    if (!(zustand & (Qt::WindowMaximized | Qt::WindowFullScreen))) return false;
+    fenster->setWindowState(zustand & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     return true;
 }
 #else

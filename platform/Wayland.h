@@ -16,7 +16,7 @@ void WaylandAbbauen(QWindow* fenster);
 // this is not Wayland. See Wayland.cpp for why.
 bool WaylandModalNachvorn(QWidget* modal);
 
-// For a window of fixed size: undoes a maximize or minimize it was put into
-// (a title bar's button), so that it stays where it is. Returns false, doing
-// nothing, where this is not Wayland or nothing is to be undone.
+// For a window of fixed size: undoes a maximize it was put into (a title
+// bar's button), so that it stays where it is. Returns false, doing nothing,
+// where this is not Wayland or nothing is to be undone.
 bool WaylandZustandZuruecknehmen(QWidget* fenster);

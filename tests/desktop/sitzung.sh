@@ -262,9 +262,12 @@ EINTRAG
   fi
   im_hintergrund kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$KARTEI_SITZUNG/kwin/kwin_wayland" --virtual \
     --width 1024 --height 768 --socket wayland-kartei-kwin --no-lockscreen --no-global-shortcuts --no-kactivities
+  # Ready once clients can connect and its scripting answers on the bus
+  # (KWin takes its bus name before its interfaces are there).
   bereit_kwin() {
     [[ -S $XDG_RUNTIME_DIR/wayland-kartei-kwin ]] &&
-      dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.freedesktop.DBus.Peer.Ping
+      dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.isScriptLoaded \
+        string:kartei-bereit
   }
   warten 30 "KWin nimmt Clients an" eval "bereit_kwin || ! laeuft kwin" || true
   laeuft kwin && bereit_kwin >/dev/null 2>&1 || gescheitert kwin "nimmt keine Clients an"

@@ -297,6 +297,7 @@ class KWinTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(ordner_.isValid());
+        QFile::remove(Protokolldatei());
         QVERIFY2(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("KARTEI_KWIN_EINGABE"),
                  "nicht unter sitzung.sh --kwin gestartet");
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -321,7 +322,6 @@ private slots:
     }
 
     void cleanupTestCase() {
-        if (QTest::currentTestFailed() || !programm_) qInfo("Protokoll:\n%s", qPrintable(ProtokollEnde()));
         ProgrammBeenden();
         if (eingabe_) {
             eingabe_->closeWriteChannel();
