@@ -1,8 +1,7 @@
 #include "platform/Wayland.h"
 
 #ifdef KARTEI_WAYLAND
-#include <QGuiApplication>
-#include <QPointer>
+#include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -27,6 +26,7 @@ void SpaeterAktivieren(QWidget* fenster) {
 }  // namespace
 #endif
 
+// UMGEHUNG(Qt 6.4, QWaylandWindow::reset; Wayland; desktop_wayland/tastaturGleichZurueck)
 // Hiding a window, Qt 6.4 destroys its xdg_toplevel and wl_surface while the
 // surface still shows content (QWaylandWindow::reset). Weston's desktop shell
 // then fades the closed window out and holds the surface until the fade has
@@ -64,7 +64,7 @@ void WaylandAbbauen(QWindow* fenster) {
 void WaylandAbbauen(QWindow*) {}
 #endif
 
-// UMGEHUNG(Qt 6.4, QWaylandXdgSurface::requestActivate; Wayland (KWin); desktop_kwin/tastatur_nach_klick)
+// UMGEHUNG(Qt 6.4, QWaylandXdgSurface::requestActivate; Wayland (KWin); desktop_kwin/tastaturNachKlick)
 // A click on the blocked window: KWin activates that window, and Qt, handling
 // the activation, sends its own requestActivate for it twice (once for the new
 // active window, once from QGuiApplication::focusObjectChanged); each asks for
@@ -81,13 +81,14 @@ void WaylandAbbauen(QWindow*) {}
 // un-minimizes a minimized box: activating the blocked window brings the box
 // back.
 #ifdef KARTEI_WAYLAND
-bool WaylandModalNachvorn(QWidget* modal) {
-    if (modal == nullptr || !AufWayland()) return false;
+void WaylandModalNachvorn(const QWidget* blockiert) {
+    if (!AufWayland()) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == blockiert) return;
     SpaeterAktivieren(modal);
-    return true;
 }
 #else
-bool WaylandModalNachvorn(QWidget*) { return false; }
+void WaylandModalNachvorn(const QWidget*) {}
 #endif
 
 // UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_gnome)

@@ -10,11 +10,11 @@ class QWindow;
 // surface. See Wayland.cpp for why.
 void WaylandAbbauen(QWindow* fenster);
 
-// Brings the modal window to the front with the keyboard once the window it
-// blocks has been activated (a click on it, the compositor's choice), after
-// Qt's own activation of that window. Returns false, doing nothing, where
-// this is not Wayland. See Wayland.cpp for why.
-bool WaylandModalNachvorn(QWidget* modal);
+// Called when a window that a modal window blocks has been activated (a
+// click on it, the compositor's choice): brings the modal window to the
+// front with the keyboard, after Qt's own activation of the blocked one.
+// Does nothing where this is not Wayland. See Wayland.cpp for why.
+void WaylandModalNachvorn(const QWidget* blockiert);
 
 // For a window of fixed size: undoes a maximize it was put into (a title
 // bar's button), so that it stays where it is. Returns false, doing nothing,
