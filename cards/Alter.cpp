@@ -62,14 +62,14 @@ std::int32_t AlterAusText(const std::string& text) {
 
     // One past the largest magnitude (2^31) is enough to reject anything
     // beyond, however many digits follow.
-    constexpr std::uint64_t grenze = 2147483648u;
+    constexpr std::uint64_t kGrenze = 2147483648u;
     std::uint64_t wert = 0;
     for (; i < n && IstZiffer(static_cast<unsigned char>(text[i])); ++i) {
         wert = wert * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (wert > grenze) throw TKonvertierungsfehler(text);
+        if (wert > kGrenze) throw TKonvertierungsfehler(text);
     }
     if (i == ersteZiffer || i != n) throw TKonvertierungsfehler(text);
     if (negativ) return static_cast<std::int32_t>(-static_cast<std::int64_t>(wert));
-    if (wert == grenze) throw TKonvertierungsfehler(text);
+    if (wert == kGrenze) throw TKonvertierungsfehler(text);
     return static_cast<std::int32_t>(wert);
 }

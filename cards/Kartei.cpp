@@ -13,7 +13,7 @@ namespace {
 // letter and a prefix sorts before the longer text.
 bool Kleiner(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
 
-const std::string Trennlinie = "***************";
+const std::string kTrennlinie = "***************";
 
 }  // namespace
 
@@ -50,6 +50,6 @@ void KartenAnzeigen(const std::function<void(const std::string&)>& appendLine) {
         appendLine(k->Name);
         appendLine(k->Vorname);
         appendLine(std::to_string(k->Alter));
-        appendLine(Trennlinie);
+        appendLine(kTrennlinie);
     }
 }

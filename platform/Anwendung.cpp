@@ -44,14 +44,14 @@ namespace {
 // the middle to a width well inside the screen, so that the box and its OK
 // button stay on screen. Start and end of each line stay visible.
 QString Anzeigetext(const QString& meldung, const QFontMetrics& fm, int breite) {
-    constexpr int maxZeilen = 20;
-    constexpr qsizetype vorschnitt = 4000;  // keeps eliding a huge line cheap
+    constexpr int kMaxZeilen = 20;
+    constexpr qsizetype kVorschnitt = 4000;  // keeps eliding a huge line cheap
     QStringList zeilen = meldung.split(QLatin1Char('\n'));
-    if (zeilen.size() > maxZeilen) {
-        zeilen = zeilen.mid(0, maxZeilen - 2) + QStringList{QStringLiteral("…"), zeilen.last()};
+    if (zeilen.size() > kMaxZeilen) {
+        zeilen = zeilen.mid(0, kMaxZeilen - 2) + QStringList{QStringLiteral("…"), zeilen.last()};
     }
     for (QString& z : zeilen) {
-        if (z.size() > 2 * vorschnitt) z = z.left(vorschnitt) + QStringLiteral("…") + z.right(vorschnitt);
+        if (z.size() > 2 * kVorschnitt) z = z.left(kVorschnitt) + QStringLiteral("…") + z.right(kVorschnitt);
         z = fm.elidedText(z, Qt::ElideMiddle, breite);
     }
     return zeilen.join(QLatin1Char('\n'));
@@ -74,18 +74,28 @@ QIcon Programmsymbol() {
     return symbol;
 }
 
+// UMGEHUNG(Qt 6.4, QMessageBox::setWindowModality; Wayland; desktop_wayland/titelleiste)
+// QMessageBox::setWindowModality turns a window-modal box into a Qt::Sheet on
+// every platform, and a sheet is a macOS notion that Qt's Wayland plugin
+// draws no title bar for: the error box would have no title and nothing to
+// move or close it by. QWidget's setWindowModality keeps the box a Qt::Dialog,
+// with its title bar, still a transient child of the window it blocks
+// (xdg_toplevel.set_parent). Only macOS has real sheets.
+void ModalOhneSheet(QMessageBox& box, Qt::WindowModality modalitaet) {
+#ifdef Q_OS_MACOS
+    box.setWindowModality(modalitaet);
+#else
+    box.QWidget::setWindowModality(modalitaet);
+#endif
+}
+
 }  // namespace
 
 TFehlerBox::TFehlerBox(const QString& titel, const QString& meldung, QWidget* parent)
     : QMessageBox(QMessageBox::Critical, titel, QString(), QMessageBox::Ok, parent), meldung_(meldung) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // QWidget's, not QMessageBox's: QMessageBox::setWindowModality turns a
-    // window-modal box into a Qt::Sheet on every platform, and a sheet is a
-    // macOS notion that Qt's Wayland plugin draws no title bar for. As a
-    // Qt::Dialog with a parent the box gets its title bar there and stays a
-    // transient child of the window it blocks (xdg_toplevel.set_parent).
-    QWidget::setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    ModalOhneSheet(*this, parent ? Qt::WindowModal : Qt::ApplicationModal);
     const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int breite = s ? qMin(s->availableGeometry().width() * 3 / 4, 800) : 500;
     setText(Anzeigetext(meldung, fontMetrics(), breite));
@@ -99,17 +109,23 @@ QString TFehlerBox::Kopiertext() const {
            QLatin1Char('\n') + linie;
 }
 
-void TFehlerBox::setVisible(bool visible) {
+void TFehlerBox::setVisible(bool sichtbar) {
     // Before Qt takes the box off the screen, so that the window it blocked
     // gets the keyboard back at once.
-    if (!visible && isVisible()) {
+    if (!sichtbar && isVisible()) {
         ModalBeiMutterVergessen(windowHandle());
         WaylandAbbauen(windowHandle());
     }
-    QMessageBox::setVisible(visible);
+    QMessageBox::setVisible(sichtbar);
     // Once Qt has made the box's surface and toplevel, before its first
     // frame: the compositor places the box when it first maps it.
-    if (visible) ModalBeiMutterMelden(windowHandle());
+    if (sichtbar) ModalBeiMutterMelden(windowHandle());
+}
+
+void TFehlerBox::changeEvent(QEvent* e) {
+    QMessageBox::changeEvent(e);
+    // A box of fixed size stays where it was put, over its window.
+    if (e->type() == QEvent::WindowStateChange) WaylandZustandZuruecknehmen(this);
 }
 
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {
@@ -126,7 +142,7 @@ void TFehlerBox::keyPressEvent(QKeyEvent* e) {
 TApplication::~TApplication() {
     // Without Finalize, this runs after main, when Qt's own globals may be
     // gone already: too late to end Qt cleanly, and the process is ending.
-    for (auto& form : forms_) (void)form.release();
+    for (auto& form : formulare_) (void)form.release();
     (void)qt_.release();
     (void)deutsch_.release();
 }
@@ -171,21 +187,21 @@ void TApplication::Initialize(int& argc, char** argv) {
 }
 
 void TApplication::Aufnehmen(TForm* form) {
-    forms_.emplace_back(form);
-    if (mainForm_ == nullptr) mainForm_ = form;
+    formulare_.emplace_back(form);
+    if (hauptformular_ == nullptr) hauptformular_ = form;
 }
 
 void TApplication::Run() {
-    if (mainForm_ != nullptr) {
-        mainForm_->show();
+    if (hauptformular_ != nullptr) {
+        hauptformular_->show();
         QApplication::exec();
     }
     Finalize();
 }
 
 void TApplication::Finalize() {
-    forms_.clear();
-    mainForm_ = nullptr;
+    formulare_.clear();
+    hauptformular_ = nullptr;
     SetzeFehlerbehandlung(nullptr);
     if (qt_) {
         QCoreApplication::removeTranslator(deutsch_.get());
@@ -224,7 +240,7 @@ void TApplication::Zeigen(const std::string& meldung) {
     // Called from the event dispatch: nothing may escape from here.
     try {
         QWidget* fenster = QApplication::activeWindow();
-        if (fenster == nullptr) fenster = mainForm_;
+        if (fenster == nullptr) fenster = hauptformular_;
         TFehlerBox box(QString::fromStdString(Title()), QString::fromStdString(Fehlertext(meldung)), fenster);
         if (anzeiger_)
             anzeiger_(box);

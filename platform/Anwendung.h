@@ -25,9 +25,10 @@ public:
     const QString& Meldung() const { return meldung_; }
     QString Kopiertext() const;
 
-    void setVisible(bool visible) override;
+    void setVisible(bool sichtbar) override;
 
 protected:
+    void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -71,7 +72,7 @@ public:
     // after the first in lower case.
     std::string Title() const;
 
-    TForm* MainForm() const { return mainForm_; }
+    TForm* MainForm() const { return hauptformular_; }
 
     // Shows the error box. By default it runs the box modally; tests put a
     // function here that looks at the box instead. Returns the one before.
@@ -84,8 +85,8 @@ private:
 
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QTranslator> deutsch_;
-    std::vector<std::unique_ptr<TForm>> forms_;
-    TForm* mainForm_ = nullptr;
+    std::vector<std::unique_ptr<TForm>> formulare_;
+    TForm* hauptformular_ = nullptr;
     TFehlerAnzeiger anzeiger_;
 };
 

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QVariant>
 #include <cmath>
 #include <stdexcept>
 
 #include "platform/Steuerelemente.h"
+#include "platform/Wayland.h"
 
 namespace {
 
@@ -32,6 +34,21 @@ void SchriftBereitstellen(const QString& familie) {
     if (erledigt || tahoma.isEmpty() || familie.compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) != 0) return;
     erledigt = true;
     if (!QFontDatabase::families().contains(familie, Qt::CaseInsensitive)) QFontDatabase::addApplicationFont(tahoma);
+}
+
+// UMGEHUNG(Qt 6.4, QXcbWindow::handleButtonPressEvent; X11; desktop_x11/tastenNachKlick)
+// A click on a window makes Qt's X11 plugin activate that window itself
+// (QWindow::requestActivate), past the window manager, even while a modal
+// window blocks it: the blocked window then holds the keyboard and swallows
+// every key, and the box that waits for an answer gets none. Passing the
+// activation on to the modal window puts the keyboard where the user can
+// answer. Other platforms never activate a blocked window.
+void AktivierungAnDieModaleBoxGeben(const QWidget* blockiert) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == blockiert) return;
+    modal->raise();
+    modal->activateWindow();
 }
 
 }  // namespace
@@ -65,14 +82,9 @@ bool TForm::event(QEvent* e) {
             blockiert_ = false;
             break;
         case QEvent::WindowActivate:
-            // On X11, Qt hands the keyboard to a clicked window itself, past the
-            // window manager, even when a modal window blocks it; the blocked
-            // window then swallows every key.
             if (blockiert_) {
-                if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
-                    modal->raise();
-                    modal->activateWindow();
-                }
+                AktivierungAnDieModaleBoxGeben(this);
+                WaylandModalNachvorn(this);
             }
             break;
         default:

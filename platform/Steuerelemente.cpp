@@ -64,10 +64,6 @@ void TLabel::AutoSize() { resize(sizeHint()); }
 
 namespace {
 
-// Qt's line breaking at word boundaries rescans a word for every line the
-// word fills, so one line of a million characters without a space takes
-// minutes. Past this length a word is broken anywhere, which is what
-// word-boundary wrapping would end up doing with it anyway.
 constexpr int kLangesWort = 1000;
 
 bool HatLangesWort(const QString& text) {
@@ -79,6 +75,33 @@ bool HatLangesWort(const QString& text) {
     return false;
 }
 
+// UMGEHUNG(Qt 6.4, QTextLine::layout_helper; alle; fenster_langes_wort)
+// Qt's line breaking at word boundaries rescans a word for every line the
+// word fills, so one line of a million characters without a space takes
+// minutes. Once the changed text holds a word longer than kLangesWort, the
+// memo breaks anywhere, which is what word-boundary wrapping would end up
+// doing with such a word anyway. Runs before the changed text is laid out.
+void LangeWoerterUeberallUmbrechen(QPlainTextEdit& memo, int von, int neu) {
+    if (memo.wordWrapMode() == QTextOption::WrapAnywhere) return;
+    const QTextDocument* d = memo.document();
+    const QTextBlock ende = d->findBlock(von + neu).next();
+    for (QTextBlock b = d->findBlock(von); b.isValid() && b != ende; b = b.next()) {
+        if (b.length() > kLangesWort && HatLangesWort(b.text())) {
+            memo.setWordWrapMode(QTextOption::WrapAnywhere);
+            return;
+        }
+    }
+}
+
+// UMGEHUNG(Qt 6.4, QTextCursor::insertText; alle; fenster_robust/alleZeichen)
+// The text document keeps the noncharacters U+FDD0 and U+FDD1 for its own
+// frame marks (QTextBeginningOfFrame, QTextEndOfFrame) and starts a new line
+// at each one inserted as text; in a listed line they show as U+FFFD instead.
+void RahmenzeichenErsetzen(QString& text) {
+    for (QChar& c : text)
+        if (c == QChar(0xFDD0) || c == QChar(0xFDD1)) c = QChar::ReplacementCharacter;
+}
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -87,17 +110,9 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    // Checked before the changed text is laid out, whoever changed it.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int von, int, int neu) {
-        if (wordWrapMode() == QTextOption::WrapAnywhere) return;
-        const QTextBlock ende = document()->findBlock(von + neu).next();
-        for (QTextBlock b = document()->findBlock(von); b.isValid() && b != ende; b = b.next()) {
-            if (b.length() > kLangesWort && HatLangesWort(b.text())) {
-                setWordWrapMode(QTextOption::WrapAnywhere);
-                return;
-            }
-        }
-    });
+    // Whoever changed the text: typed, pasted, listed or set.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int von, int, int neu) { LangeWoerterUeberallUmbrechen(*this, von, neu); });
 }
 
 void TMemo::Anhaengen(const std::string& zeile) {
@@ -117,10 +132,7 @@ void TMemo::Anhaengen(const std::string& zeile) {
         puffer_ = QLatin1String(zeile.data(), static_cast<qsizetype>(zeile.size()));
     } else {
         puffer_ = QString::fromStdString(zeile);
-        // The text document keeps these two noncharacters for its own frame
-        // marks and would start a new line at each; they show as U+FFFD.
-        for (QChar& c : puffer_)
-            if (c == QChar(0xFDD0) || c == QChar(0xFDD1)) c = QChar::ReplacementCharacter;
+        RahmenzeichenErsetzen(puffer_);
     }
     puffer_ += QLatin1Char('\n');
     // Plain text in the memo's own font. An empty format, rather than the
@@ -142,7 +154,7 @@ void TMemo::Abschliessen() {
     ensureCursorVisible();
 }
 
-void TMemoLines::Add(const std::string& line) { memo_.Anhaengen(line); }
+void TMemoLines::Add(const std::string& zeile) { memo_.Anhaengen(zeile); }
 
 int TMemoLines::Count() const {
     const QTextDocument* d = memo_.document();

@@ -46,7 +46,7 @@ class TMemoLines {
 public:
     explicit TMemoLines(TMemo& memo) : memo_(memo) {}
     // Appends one line at the end of the memo.
-    void Add(const std::string& line);
+    void Add(const std::string& zeile);
     int Count() const;
     std::string operator[](int index) const;
 

@@ -3,93 +3,32 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QValidator>
-#include <exception>
-#include <utility>
 
-#include "platform/Ereignis.h"
+#include "platform/EreignisFehlerDanach.h"
 #include "platform/Formular.h"
 #include "platform/Steuerelemente.h"
 
+// Qt 6.4 has accessible interfaces for its line edit, push button, plain-text
+// edit and scroll bar (QAccessibleLineEdit, QAccessibleButton,
+// QAccessiblePlainTextEdit on QAccessibleTextWidget, QAccessibleScrollBar),
+// but libQt6Widgets exports none of them, nor the factory that makes them:
+// nothing here can derive from them or hand a call on to them. Installing a
+// factory of our own for a class replaces Qt's interface for it entirely, so
+// each class below restates what it keeps of Qt's and marks, with "Qt:",
+// each override that behaves differently from Qt's.
+
 namespace {
-
-// ---------------------------------------------------------------------------
-// Errors of a handler run for an assistive technology
-
-// Set from the moment such a handler failed until its error box is up: the
-// box is on its way, so the window counts as blocked already.
-bool gFehlerUnterwegs = false;
-
-class TFehlerEreignis : public QEvent {
-public:
-    explicit TFehlerEreignis(std::exception_ptr f) : QEvent(Typ()), fehler(std::move(f)) {}
-    static Type Typ() {
-        static const Type typ = static_cast<Type>(QEvent::registerEventType());
-        return typ;
-    }
-    std::exception_ptr fehler;
-};
-
-// Brings the error to the error display once the event loop has it, and keeps
-// input from the windows until then.
-class TFehlerBote : public QObject {
-public:
-    using QObject::QObject;
-
-    static TFehlerBote& Instanz() {
-        static QPointer<TFehlerBote> bote;
-        if (!bote) bote = new TFehlerBote(QCoreApplication::instance());
-        return *bote;
-    }
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() != TFehlerEreignis::Typ()) return QObject::event(e);
-        gFehlerUnterwegs = false;
-        QCoreApplication::instance()->removeEventFilter(this);
-        // Through the dispatch's own error display, which shows the box at
-        // once: nothing runs between here and its modality.
-        const std::exception_ptr fehler = static_cast<TFehlerEreignis*>(e)->fehler;
-        HandlerAusfuehren([&fehler] { std::rethrow_exception(fehler); });
-        return true;
-    }
-
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (!gFehlerUnterwegs || !o->isWidgetType()) return false;
-        switch (e->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-            case QEvent::InputMethod:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::Drop:
-                return true;
-            default:
-                return false;
-        }
-    }
-};
 
 // Whether a modal window keeps the user from the window w is in, or an error
 // box is on its way to do so.
-bool Gesperrt(const QWidget* w) {
-    if (gFehlerUnterwegs) return true;
+bool FensterGesperrt(const QWidget* w) {
+    if (FehlerUnterwegs()) return true;
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr) return false;
     const QWidget* fenster = w->window();
@@ -98,36 +37,6 @@ bool Gesperrt(const QWidget* w) {
     for (const QWidget* p = modal->parentWidget(); p != nullptr; p = p->parentWidget())
         if (p->window() == fenster) return true;
     return false;
-}
-
-// Runs a handler for a caller that waits for its answer while the handler
-// runs, such as a screen reader's Press: through the dispatch, now, but the
-// error box it causes opens only once control is back in the event loop, so
-// that the caller has its answer first and is not held up while the box is
-// open. From the failure until the box is up the window takes no input, so
-// nothing slips in before the box.
-void HandlerAusfuehrenFehlerDanach(const TNotifyEvent& handler) {
-    if (!handler) return;
-    std::exception_ptr fehler;
-    HandlerAusfuehren([&handler, &fehler] {
-        try {
-            handler();
-        } catch (...) {
-            fehler = std::current_exception();
-        }
-    });
-    if (!fehler) return;
-    try {
-        TFehlerBote& bote = TFehlerBote::Instanz();
-        gFehlerUnterwegs = true;
-        QCoreApplication::instance()->installEventFilter(&bote);
-        // Ahead of the other events posted from now on.
-        QCoreApplication::postEvent(&bote, new TFehlerEreignis(fehler), Qt::HighEventPriority);
-    } catch (...) {
-        // Out of memory: show it now rather than never.
-        gFehlerUnterwegs = false;
-        HandlerAusfuehren([&fehler] { std::rethrow_exception(fehler); });
-    }
 }
 
 // A caption without its accelerator marks: "&Datei" is "Datei", "&&" is "&".
@@ -141,8 +50,8 @@ QString OhneKuerzel(const QString& text) {
 }
 
 // The text attributes of a plain-text control: every character has the
-// control's font, so the whole text is one run. Offset -2 stands for the
-// caret, an offset at the end for the last character.
+// control's font, so the whole text is one run, from 0 to anzahl; the offset
+// at the end, where the caret stands after the last character, belongs to it.
 QString Textattribute(const QWidget* w, int anzahl, int offset, int* von, int* bis) {
     if (offset < 0 || offset > anzahl) {
         *von = *bis = -1;
@@ -170,34 +79,46 @@ QString Textattribute(const QWidget* w, int anzahl, int offset, int* von, int* b
 // ---------------------------------------------------------------------------
 // The interfaces
 
-// A form: a window, named by its title.
-class TFormZugang : public QAccessibleWidget {
+// What every interface here shares: while a modal box blocks the window,
+// nothing done through it changes the window or its controls. setText and
+// doAction are guarded here, once; the derived classes say what they do in
+// TextSetzen and Ausfuehren, and guard the ways in of their text and value
+// interfaces themselves, with Gesperrt().
+class TZugang : public QAccessibleWidget {
 public:
-    explicit TFormZugang(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+    using QAccessibleWidget::QAccessibleWidget;
 
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::setText(t, text);
+    void setText(QAccessible::Text t, const QString& text) final {
+        if (!Gesperrt()) TextSetzen(t, text);
     }
-    void doAction(const QString& aktion) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::doAction(aktion);
+    void doAction(const QString& aktion) final {
+        if (!Gesperrt()) Ausfuehren(aktion);
     }
+
+protected:
+    bool Gesperrt() const { return FensterGesperrt(widget()); }
+    virtual void TextSetzen(QAccessible::Text t, const QString& text) { QAccessibleWidget::setText(t, text); }
+    virtual void Ausfuehren(const QString& aktion) { QAccessibleWidget::doAction(aktion); }
 };
 
-// A button. Qt's own Press animates a click and clicks 100 ms later, merging
-// the presses in between and reading the edit boxes only then; this one runs
-// the handler before the request is answered.
-class TButtonZugang : public QAccessibleWidget {
+// A form. Stands in for the QAccessibleWidget Qt gives any plain QWidget.
+// Qt: the role is Window (an AT-SPI frame, named by its title), not Client,
+// so that screen readers announce it as the program's window.
+class TFormZugang : public TZugang {
 public:
-    explicit TButtonZugang(TButton* b) : QAccessibleWidget(b, QAccessible::Button) {
+    explicit TFormZugang(QWidget* w) : TZugang(w, QAccessible::Window) {}
+};
+
+// A button. Stands in for QAccessibleButton.
+class TButtonZugang : public TZugang {
+public:
+    explicit TButtonZugang(TButton* b) : TZugang(b, QAccessible::Button) {
         addControllingSignal(QStringLiteral("clicked()"));
     }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return OhneKuerzel(knopf()->text());
         return QAccessibleWidget::text(t);
-    }
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::setText(t, text);
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -210,25 +131,27 @@ public:
         if (widget()->isEnabled()) namen << pressAction();
         return namen + QAccessibleWidget::actionNames();
     }
-    void doAction(const QString& aktion) override {
-        if (Gesperrt(widget())) return;
-        if (aktion == pressAction()) {
-            if (widget()->isEnabled()) HandlerAusfuehrenFehlerDanach(knopf()->OnClick);
+
+protected:
+    // Qt: Press animates a click and clicks 100 ms later, merging the
+    // presses in between and reading the edit boxes only then; this one runs
+    // OnClick before the request is answered, once per request.
+    void Ausfuehren(const QString& aktion) override {
+        if (aktion != pressAction()) {
+            QAccessibleWidget::doAction(aktion);
             return;
         }
-        QAccessibleWidget::doAction(aktion);
+        if (widget()->isEnabled()) HandlerAusfuehrenFehlerDanach(knopf()->OnClick);
     }
 
 private:
     TButton* knopf() const { return static_cast<TButton*>(widget()); }
 };
 
-// An edit box: one line of plain text.
-class TEditZugang : public QAccessibleWidget,
-                    public QAccessibleTextInterface,
-                    public QAccessibleEditableTextInterface {
+// An edit box: one line of plain text. Stands in for QAccessibleLineEdit.
+class TEditZugang : public TZugang, public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
 public:
-    explicit TEditZugang(TEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {
+    explicit TEditZugang(TEdit* e) : TZugang(e, QAccessible::EditableText) {
         addControllingSignal(QStringLiteral("textChanged(const QString&)"));
         addControllingSignal(QStringLiteral("returnPressed()"));
     }
@@ -251,14 +174,6 @@ public:
         if (s.isEmpty() && t == QAccessible::Description) s = edit()->placeholderText();
         return s;
     }
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (Gesperrt(widget())) return;
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        Setzen(text);
-    }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.editable = true;
@@ -266,9 +181,6 @@ public:
         if (edit()->echoMode() != QLineEdit::Normal) s.passwordEdit = true;
         s.selectableText = true;
         return s;
-    }
-    void doAction(const QString& aktion) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::doAction(aktion);
     }
 
     // QAccessibleTextInterface
@@ -281,15 +193,16 @@ public:
     int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
     void addSelection(int von, int bis) override { setSelection(0, von, bis); }
     void removeSelection(int index) override {
-        if (index == 0 && !Gesperrt(widget())) edit()->deselect();
+        if (index == 0 && !Gesperrt()) edit()->deselect();
     }
     void setSelection(int index, int von, int bis) override {
-        if (index == 0 && !Gesperrt(widget())) edit()->setSelection(von, bis - von);
+        if (index == 0 && !Gesperrt()) edit()->setSelection(von, bis - von);
     }
     int cursorPosition() const override { return edit()->cursorPosition(); }
     void setCursorPosition(int position) override {
-        if (!Gesperrt(widget())) edit()->setCursorPosition(position);
+        if (!Gesperrt()) edit()->setCursorPosition(position);
     }
+    // Qt: a range that ends before it starts is empty, not the rest of the text.
     QString text(int von, int bis) const override {
         if (von > bis || edit()->echoMode() != QLineEdit::Normal) return {};
         return edit()->text().mid(von, bis - von);
@@ -311,7 +224,8 @@ public:
     // Where the character at offset is drawn, in screen coordinates: its
     // distance from the caret in the edit box's own layout of the text,
     // measured from the caret's rectangle (centred on the caret), so that
-    // the box's horizontal scrolling is taken into account.
+    // the box's horizontal scrolling is taken into account. Qt reads the same
+    // from the line edit's private text control, which is not ours to reach.
     QRect characterRect(int offset) const override {
         const QString zeichen = text(offset, offset + 1);
         if (zeichen.isEmpty()) return {};
@@ -334,10 +248,11 @@ public:
         return edit()->inputMethodQuery(Qt::ImCursorPosition, QPointF(p)).toInt();
     }
     void scrollToSubstring(int von, int bis) override {
-        if (Gesperrt(widget())) return;
+        if (Gesperrt()) return;
         edit()->setCursorPosition(bis);
         edit()->setCursorPosition(von);
     }
+    // UMGEHUNG(Qt 6.4, QAccessibleLineEdit::attributes; alle; desktop_atspi/textattribute)
     // Qt's line edit reports a run of no characters here (start and end
     // both at the offset asked for), so a reader that walks the text run by
     // run loses characters; the whole text is one run.
@@ -346,15 +261,25 @@ public:
         return Textattribute(widget(), characterCount(), offset, von, bis);
     }
 
-    // QAccessibleEditableTextInterface
+    // QAccessibleEditableTextInterface. Qt: the new text goes through the
+    // validator as setText(Value) does, so a box keeps to one line however
+    // its text is changed.
     void deleteText(int von, int bis) override {
-        if (!Gesperrt(widget())) Setzen(edit()->text().remove(von, bis - von));
+        if (!Gesperrt()) Setzen(edit()->text().remove(von, bis - von));
     }
     void insertText(int offset, const QString& text) override {
-        if (!Gesperrt(widget())) Setzen(edit()->text().insert(offset, text));
+        if (!Gesperrt()) Setzen(edit()->text().insert(offset, text));
     }
     void replaceText(int von, int bis, const QString& text) override {
-        if (!Gesperrt(widget())) Setzen(edit()->text().replace(von, bis - von, text));
+        if (!Gesperrt()) Setzen(edit()->text().replace(von, bis - von, text));
+    }
+
+protected:
+    void TextSetzen(QAccessible::Text t, const QString& text) override {
+        if (t == QAccessible::Value)
+            Setzen(text);
+        else
+            QAccessibleWidget::setText(t, text);
     }
 
 private:
@@ -374,12 +299,10 @@ private:
     }
 };
 
-// The memo: lines of plain text.
-class TMemoZugang : public QAccessibleWidget,
-                    public QAccessibleTextInterface,
-                    public QAccessibleEditableTextInterface {
+// The memo: lines of plain text. Stands in for QAccessiblePlainTextEdit.
+class TMemoZugang : public TZugang, public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
 public:
-    explicit TMemoZugang(TMemo* m) : QAccessibleWidget(m, QAccessible::EditableText) {}
+    explicit TMemoZugang(TMemo* m) : TZugang(m, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -391,14 +314,6 @@ public:
         if (t == QAccessible::Value) return memo()->toPlainText();
         return QAccessibleWidget::text(t);
     }
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (Gesperrt(widget())) return;
-        if (t != QAccessible::Value) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        if (!memo()->isReadOnly()) memo()->setPlainText(text);
-    }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.selectableText = true;
@@ -408,9 +323,6 @@ public:
         else
             s.editable = true;
         return s;
-    }
-    void doAction(const QString& aktion) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::doAction(aktion);
     }
 
     // QAccessibleTextInterface
@@ -424,18 +336,18 @@ public:
     int selectionCount() const override { return memo()->textCursor().hasSelection() ? 1 : 0; }
     void addSelection(int von, int bis) override { setSelection(0, von, bis); }
     void removeSelection(int index) override {
-        if (index != 0 || Gesperrt(widget())) return;
+        if (index != 0 || Gesperrt()) return;
         QTextCursor c = memo()->textCursor();
         c.clearSelection();
         memo()->setTextCursor(c);
     }
     void setSelection(int index, int von, int bis) override {
-        if (index != 0 || Gesperrt(widget())) return;
+        if (index != 0 || Gesperrt()) return;
         memo()->setTextCursor(Bereich(von, bis));
     }
     int cursorPosition() const override { return memo()->textCursor().position(); }
     void setCursorPosition(int position) override {
-        if (Gesperrt(widget())) return;
+        if (Gesperrt()) return;
         QTextCursor c = memo()->textCursor();
         c.setPosition(position);
         memo()->setTextCursor(c);
@@ -472,6 +384,8 @@ public:
         return text(*von, *bis);
     }
     int characterCount() const override { return memo()->document()->characterCount() - 1; }
+    // Qt: from the caret's rectangle at the offset, which is where the
+    // character is drawn, rather than from the block's layout lines.
     QRect characterRect(int offset) const override {
         const QString zeichen = text(offset, offset + 1);
         if (zeichen.isEmpty()) return {};
@@ -486,29 +400,47 @@ public:
     int offsetAtPoint(const QPoint& punkt) const override {
         return memo()->cursorForPosition(memo()->viewport()->mapFromGlobal(punkt)).position();
     }
+    // Qt: its plain-text interface does nothing here; this brings the range
+    // into view, its end first, and leaves the caret where it was. Putting
+    // the caret back scrolls to it again, so the view is put back after it.
     void scrollToSubstring(int von, int bis) override {
-        if (Gesperrt(widget())) return;
+        if (Gesperrt()) return;
         const QTextCursor vorher = memo()->textCursor();
         memo()->setTextCursor(Bereich(bis, bis));
-        memo()->ensureCursorVisible();
         memo()->setTextCursor(Bereich(von, von));
-        memo()->ensureCursorVisible();
+        QScrollBar* balken = memo()->verticalScrollBar();
+        const int stand = balken->value();
         memo()->setTextCursor(vorher);
+        balken->setValue(stand);
     }
+    // Qt: a run ends at every line and at every piece of text inserted on
+    // its own, with the attributes of the document's character formats. The
+    // memo's text is plain, all of it in the memo's font (Lines.Add inserts
+    // it without a format), so there is one run, as in an edit box, and a
+    // reader that walks the runs reads the whole text in one step.
     QString attributes(int offset, int* von, int* bis) const override {
         if (offset == -2) offset = cursorPosition();
         return Textattribute(widget(), characterCount(), offset, von, bis);
     }
 
-    // QAccessibleEditableTextInterface
+    // QAccessibleEditableTextInterface. Qt: these change a read-only text
+    // too; here they refuse, as typing would.
     void deleteText(int von, int bis) override {
-        if (!Gesperrt(widget()) && !memo()->isReadOnly()) Bereich(von, bis).removeSelectedText();
+        if (!Gesperrt() && !memo()->isReadOnly()) Bereich(von, bis).removeSelectedText();
     }
     void insertText(int offset, const QString& text) override {
-        if (!Gesperrt(widget()) && !memo()->isReadOnly()) Bereich(offset, offset).insertText(text);
+        if (!Gesperrt() && !memo()->isReadOnly()) Bereich(offset, offset).insertText(text);
     }
     void replaceText(int von, int bis, const QString& text) override {
-        if (!Gesperrt(widget()) && !memo()->isReadOnly()) Bereich(von, bis).insertText(text);
+        if (!Gesperrt() && !memo()->isReadOnly()) Bereich(von, bis).insertText(text);
+    }
+
+protected:
+    void TextSetzen(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value)
+            QAccessibleWidget::setText(t, text);
+        else if (!memo()->isReadOnly())
+            memo()->setPlainText(text);
     }
 
 private:
@@ -524,10 +456,13 @@ private:
 };
 
 // A scroll bar of a control on a form (the memo's, kept hidden): its value
-// moves the view.
-class TRollbalkenZugang : public QAccessibleWidget, public QAccessibleValueInterface {
+// moves the view. Stands in for QAccessibleScrollBar and restates it; it is
+// here for the modality alone. The memo reports no scroll bars to the user,
+// but Qt announces each value change of one to the screen reader, which can
+// then set the value through it and scroll the memo behind the error box.
+class TRollbalkenZugang : public TZugang, public QAccessibleValueInterface {
 public:
-    explicit TRollbalkenZugang(QScrollBar* s) : QAccessibleWidget(s, QAccessible::ScrollBar) {
+    explicit TRollbalkenZugang(QScrollBar* s) : TZugang(s, QAccessible::ScrollBar) {
         addControllingSignal(QStringLiteral("valueChanged(int)"));
     }
 
@@ -539,17 +474,11 @@ public:
         if (t == QAccessible::Value) return QString::number(balken()->value());
         return QAccessibleWidget::text(t);
     }
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::setText(t, text);
-    }
-    void doAction(const QString& aktion) override {
-        if (!Gesperrt(widget())) QAccessibleWidget::doAction(aktion);
-    }
 
     // QAccessibleValueInterface; the bridge's Increase and Decrease come here too.
     QVariant currentValue() const override { return balken()->value(); }
     void setCurrentValue(const QVariant& wert) override {
-        if (!Gesperrt(widget())) balken()->setValue(wert.toInt());
+        if (!Gesperrt()) balken()->setValue(wert.toInt());
     }
     QVariant maximumValue() const override { return balken()->maximum(); }
     QVariant minimumValue() const override { return balken()->minimum(); }
@@ -559,12 +488,17 @@ private:
     QScrollBar* balken() const { return static_cast<QScrollBar*>(widget()); }
 };
 
+// Qt asks for each class from the object's own up to QObject; the names are
+// taken from the classes, so that renaming one cannot silently leave its
+// controls with Qt's interface.
+bool Ist(const QString& klasse, const QMetaObject& art) { return klasse == QLatin1String(art.className()); }
+
 QAccessibleInterface* Fabrik(const QString& klasse, QObject* o) {
-    if (klasse == QLatin1String("TForm")) return new TFormZugang(static_cast<QWidget*>(o));
-    if (klasse == QLatin1String("TButton")) return new TButtonZugang(static_cast<TButton*>(o));
-    if (klasse == QLatin1String("TEdit")) return new TEditZugang(static_cast<TEdit*>(o));
-    if (klasse == QLatin1String("TMemo")) return new TMemoZugang(static_cast<TMemo*>(o));
-    if (klasse == QLatin1String("QScrollBar")) {
+    if (Ist(klasse, TForm::staticMetaObject)) return new TFormZugang(static_cast<QWidget*>(o));
+    if (Ist(klasse, TButton::staticMetaObject)) return new TButtonZugang(static_cast<TButton*>(o));
+    if (Ist(klasse, TEdit::staticMetaObject)) return new TEditZugang(static_cast<TEdit*>(o));
+    if (Ist(klasse, TMemo::staticMetaObject)) return new TMemoZugang(static_cast<TMemo*>(o));
+    if (Ist(klasse, QScrollBar::staticMetaObject)) {
         auto* balken = static_cast<QScrollBar*>(o);
         if (qobject_cast<TForm*>(balken->window()) != nullptr) return new TRollbalkenZugang(balken);
     }

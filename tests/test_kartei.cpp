@@ -140,9 +140,9 @@ TEST_F(KarteiTest, jederByteWertUndRiesigeTexte) {
 
 TEST_F(KarteiTest, eineMillionKarten) {
     // Filed in descending order, so each filing stops at the head.
-    constexpr int anzahl = 1'000'000;
+    constexpr int kAnzahl = 1'000'000;
     char name[16];
-    for (int i = anzahl - 1; i >= 0; --i) {
+    for (int i = kAnzahl - 1; i >= 0; --i) {
         std::snprintf(name, sizeof name, "K%07d", i);
         KarteEintragen(name, "", std::to_string(i));
     }
@@ -158,9 +158,9 @@ TEST_F(KarteiTest, eineMillionKarten) {
         }
         ++zeilen;
     });
-    EXPECT_EQ(zeilen, 4u * (anzahl + 1));
+    EXPECT_EQ(zeilen, 4u * (kAnzahl + 1));
     EXPECT_TRUE(sortiert);
-    ASSERT_NO_FATAL_FAILURE(PruefeKette(anzahl + 1));
+    ASSERT_NO_FATAL_FAILURE(PruefeKette(kAnzahl + 1));
 }
 
 }  // namespace

@@ -3,22 +3,11 @@
 #include <string>
 
 #include "cards/Kartei.h"
-#include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1() {
-    Ui::TForm1 layout;
-    layout.setupUi(this);
-    Button1 = layout.Button1;
-    Edit1 = layout.Edit1;
-    Edit2 = layout.Edit2;
-    Button2 = layout.Button2;
-    Memo1 = layout.Memo1;
-    Edit3 = layout.Edit3;
-    Label1 = layout.Label1;
-    Label2 = layout.Label2;
-    Label3 = layout.Label3;
+    setupUi(this);
     LayoutUebernehmen({
         {"FormCreate", [this] { FormCreate(); }},
         {"Button1Click", [this] { Button1Click(); }},

@@ -4,21 +4,14 @@
 
 #include "platform/Formular.h"
 #include "platform/Steuerelemente.h"
+#include "ui_Unit1.h"
 
-class TForm1 : public TForm {
+// The controls (Button1, Edit1, ..., Label3) are the members Qt Designer's
+// compiler declares for Unit1.ui, in the layout's order.
+class TForm1 : public TForm, public Ui_TForm1 {
     Q_OBJECT
 
 public:
-    TButton* Button1;
-    TEdit* Edit1;
-    TEdit* Edit2;
-    TButton* Button2;
-    TMemo* Memo1;
-    TEdit* Edit3;
-    TLabel* Label1;
-    TLabel* Label2;
-    TLabel* Label3;
-
     void FormCreate();
     void Button2Click();
     void Button1Click();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own, built from real components:
 #
-#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--gnome] -- COMMAND ARGS...
+#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--kwin] [--gnome] -- COMMAND ARGS...
 #
 #   --x11      an X server (Xvfb, 1024x768); exports DISPLAY
 #   --openbox  the window manager openbox on it (implies --x11)
@@ -12,6 +12,12 @@
 #              and the scene graph); exports WAYLAND_DISPLAY. If
 #              KARTEI_WESTON_MODULE names a module (tastatur.so), Weston
 #              loads it and the session waits until it reports its seat.
+#   --kwin     KWin on Wayland (kwin_wayland --virtual, 1024x768, implies
+#              --dbus); exports WAYLAND_DISPLAY. Its screenshot interface is
+#              open to every client. If KARTEI_KWIN_EINGABE names a program,
+#              KWin grants it the fake-input protocol (pointer and keys as a
+#              user's). KARTEI_KWIN_DEKORATION=keine: KWin draws no title
+#              bars, so that Qt draws its own (as on GNOME).
 #   --gnome    a headless GNOME Shell on Wayland (1024x768) on a private
 #              system bus and the session bus (implies --dbus), with the
 #              test extension of gnome-erweiterung/ (Eval, screenshots,
@@ -41,12 +47,12 @@ hier=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$hier/../hilfe/warten.sh"
 
 # The order in which components start; they end in reverse.
-reihenfolge=(xvfb openbox dbus atspi weston gnome)
+reihenfolge=(xvfb openbox dbus atspi weston kwin gnome)
 
 melden() { echo "sitzung.sh: $*" >&2; }
 
 nutzung() {
-  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--gnome] -- BEFEHL ARGUMENTE..."
+  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--kwin] [--gnome] -- BEFEHL ARGUMENTE..."
   exit 2
 }
 
@@ -58,6 +64,7 @@ while (($#)); do
     --dbus) gewuenscht[dbus]=1 ;;
     --atspi) gewuenscht[atspi]=1 gewuenscht[dbus]=1 ;;
     --weston) gewuenscht[weston]=1 ;;
+    --kwin) gewuenscht[kwin]=1 gewuenscht[dbus]=1 ;;
     --gnome) gewuenscht[gnome]=1 gewuenscht[dbus]=1 ;;
     --) shift; break ;;
     *) melden "unbekannte Option: $1"; nutzung ;;
@@ -231,6 +238,46 @@ starte_weston() {
   warten 20 "Weston nimmt Clients an" eval "bereit_weston || ! laeuft weston" || true
   laeuft weston && bereit_weston || gescheitert weston "nimmt keine Clients an"
   export WAYLAND_DISPLAY=wayland-kartei
+}
+
+starte_kwin() {
+  brauche kwin_wayland kwin-wayland kwin
+  brauche dbus-send dbus-bin kwin
+  # The packaged binary carries a file capability (cap_sys_resource) that a
+  # container without it refuses to execute ("Operation not permitted"); a
+  # copy carries none and runs. KWin only does without what the capability
+  # gives (a higher limit of open files). The copy keeps the name: KWin's
+  # built-in platform plugin works only in a program called kwin_wayland.
+  mkdir -p "$KARTEI_SITZUNG/kwin"
+  cp "$(command -v kwin_wayland)" "$KARTEI_SITZUNG/kwin/kwin_wayland"
+  # KWin grants fake input to a program whose desktop entry, found by the
+  # program's path, lists the protocol; it reads the entries when it starts.
+  if [[ -n ${KARTEI_KWIN_EINGABE-} ]]; then
+    mkdir -p "$XDG_DATA_HOME/applications"
+    cat >"$XDG_DATA_HOME/applications/de.kartei.Eingabe.desktop" <<EINTRAG
+[Desktop Entry]
+Type=Application
+Name=Kartei-Testeingabe
+Exec=$KARTEI_KWIN_EINGABE
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+EINTRAG
+  fi
+  if [[ ${KARTEI_KWIN_DEKORATION-} == keine ]]; then
+    printf '[org.kde.kdecoration2]\nNoPlugin=true\n' >"$XDG_CONFIG_HOME/kwinrc"
+  fi
+  im_hintergrund kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$KARTEI_SITZUNG/kwin/kwin_wayland" --virtual \
+    --width 1024 --height 768 --socket wayland-kartei-kwin --no-lockscreen --no-global-shortcuts --no-kactivities
+  # Ready once clients can connect and its scripting answers on the bus
+  # (KWin takes its bus name before its interfaces are there).
+  bereit_kwin() {
+    [[ -S $XDG_RUNTIME_DIR/wayland-kartei-kwin ]] &&
+      dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.isScriptLoaded \
+        string:kartei-bereit
+  }
+  warten 30 "KWin nimmt Clients an" eval "bereit_kwin || ! laeuft kwin" || true
+  laeuft kwin && bereit_kwin >/dev/null 2>&1 || gescheitert kwin "nimmt keine Clients an"
+  export WAYLAND_DISPLAY=wayland-kartei-kwin
 }
 
 # The shell answers Eval once the test extension is on and start-up is over.

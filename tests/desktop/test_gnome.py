@@ -93,6 +93,17 @@ def lage(f):
     return (f["x"], f["y"], f["breite"], f["hoehe"])
 
 
+def mittig_ueber(box, haupt):
+    """Whether the box stands centred over the window and inside it. mutter
+    centres a modal box by the size it had before Qt added its title bar and
+    frame: up to half of those (16 px) off the exact centre."""
+    dx = (box["x"] + box["breite"] / 2) - (haupt["x"] + haupt["breite"] / 2)
+    dy = (box["y"] + box["hoehe"] / 2) - (haupt["y"] + haupt["hoehe"] / 2)
+    innen = (haupt["x"] <= box["x"] and box["x"] + box["breite"] <= haupt["x"] + haupt["breite"] and
+             haupt["y"] <= box["y"] and box["y"] + box["hoehe"] <= haupt["y"] + haupt["hoehe"])
+    return abs(dx) <= 20 and abs(dy) <= 20 and innen
+
+
 def bildschirmfoto(datei):
     """A screenshot through the shell's own interface."""
     antwort = _bus.call_sync("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
@@ -124,30 +135,22 @@ class GnomeTest(unittest.TestCase):
 
     def box_oeffnen(self):
         """Space on "Eintragen" (it has the focus at start) with no age: the
-        error box opens. Returns the shell's view of it once it is shown and
-        has the keyboard."""
+        error box opens. Waits until it is shown over its window with the
+        keyboard, and returns the shell's view of it."""
         taste("space")
-        return warten_auf(10, f"die Fehlerbox {BOX} erscheint mit der Tastatur",
-                      lambda: (lambda f: f if f and f["fokus"] and f["sichtbar"] else None)(
-                          fenster(BOX)))
+
+        def geoeffnet():
+            box, haupt = fenster(BOX), fenster(HAUPT)
+            return box if box and box["fokus"] and box["sichtbar"] and mittig_ueber(box, haupt) else None
+        # A new window may be reported where mutter has not yet moved it (at
+        # 0,0) for a moment: what counts is where it comes to stand.
+        return warten_auf(10, f"die Fehlerbox {BOX} erscheint mit der Tastatur mittig über dem Fenster {HAUPT}",
+                          geoeffnet)
 
     def box_schliesst_mit(self, name):
         taste(name)
         warten_auf(10, f"{name} schließt die Fehlerbox", lambda: fenster(BOX) is None)
         warten_auf(10, f"das Fenster {HAUPT} hat danach die Tastatur", lambda: fokus() == HAUPT)
-
-    def pruefe_ueber_dem_fenster(self, box, haupt, wann):
-        # mutter centres a modal box over its window by the size the box had
-        # before Qt added its title bar and frame: up to half of those (16 px)
-        # off the exact centre.
-        dx = (box["x"] + box["breite"] / 2) - (haupt["x"] + haupt["breite"] / 2)
-        dy = (box["y"] + box["hoehe"] / 2) - (haupt["y"] + haupt["hoehe"] / 2)
-        pruefe(abs(dx) <= 20 and abs(dy) <= 20,
-               f"{wann}: die Fehlerbox {lage(box)} steht nicht mittig über dem Fenster {lage(haupt)} "
-               f"(Mitte um {dx:+.0f}, {dy:+.0f} px versetzt)")
-        pruefe(haupt["x"] <= box["x"] and box["x"] + box["breite"] <= haupt["x"] + haupt["breite"] and
-               haupt["y"] <= box["y"] and box["y"] + box["hoehe"] <= haupt["y"] + haupt["hoehe"],
-               f"{wann}: die Fehlerbox {lage(box)} ragt über das Fenster {lage(haupt)} hinaus")
 
     # Point by point what a GNOME user meets.
 
@@ -155,7 +158,6 @@ class GnomeTest(unittest.TestCase):
         """The box opens centred over the window it blocks, as GNOME's own
         dialogs do, and shows its title, its message and its button."""
         box = self.box_oeffnen()
-        self.pruefe_ueber_dem_fenster(box, fenster(HAUPT), "geöffnet")
         pruefe(not box["maximiert"], "die Fehlerbox ist maximiert")
         bild = os.path.join(self.ordner, "gnome-fehlerbox.png")
         bildschirmfoto(bild)

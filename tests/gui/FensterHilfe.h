@@ -27,16 +27,17 @@ inline QStringList Zeilen(const TMemo* memo) {
     return z;
 }
 
-// Whether the memo on screen shows exactly this text: its picture against
-// that of a memo of the same kind, place and size that was given the text in
-// one go and scrolled to its end.
+// Whether the memo on screen shows exactly this text, scrolled to its end:
+// its picture against that of a memo of the same kind, place and size that
+// was given the text in one go and scrolled to its end.
 inline bool ZeigtText(TMemo* memo, const QString& text) {
     TMemo vergleich(memo->parentWidget());
     vergleich.setGeometry(memo->geometry());
     vergleich.setPlainText(text);
+    // Scrolled once on screen, at its final size, as a user would.
+    vergleich.show();
     vergleich.moveCursor(QTextCursor::End);
     vergleich.ensureCursorVisible();
-    vergleich.show();
     return memo->grab().toImage() == vergleich.grab().toImage();
 }
 

@@ -10,7 +10,11 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QScrollBar>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +54,9 @@ private slots:
         QWidget* w = form->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(QString(w->metaObject()->className()), klasse);
-        static const QStringList reihenfolge = {"Label1", "Label2", "Label3", "Button1", "Edit1",
+        static const QStringList kReihenfolge = {"Label1", "Label2", "Label3", "Button1", "Edit1",
                                                 "Edit2",  "Button2", "Memo1", "Edit3"};
-        QCOMPARE(form->children().indexOf(w), reihenfolge.indexOf(name));
+        QCOMPARE(form->children().indexOf(w), kReihenfolge.indexOf(name));
         QCOMPARE(w->font(), form->font());
 
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -199,6 +203,74 @@ private slots:
         Anzeigen();
         QCOMPARE(Zeilen(form->Memo1), QStringList{"Notiz"} + einmal + einmal);
         QVERIFY(gezeigt.empty());
+    }
+
+    // The memo has no scroll bars: after "Anzeigen" it shows the end of the
+    // listing, the newest cards, however far down they are and wherever the
+    // caret stood before.
+    void anzeigenRolltZuDenNeuenKarten() {
+        QStringList erwartet;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QString("Name%1").arg(i, 2, 10, QLatin1Char('0'));
+            Eintragen(name, "Vorname", QString::number(i));
+            erwartet += Karte(name, "Vorname", QString::number(i));
+        }
+        Anzeigen();
+        const QString text = erwartet.join('\n') + '\n';
+        QVERIFY2(ZeigtText(form->Memo1, text), "nach „Anzeigen“ zeigt das Memo nicht das Ende der Auflistung");
+        // The listing is longer than the memo: its start looks different.
+        TMemo oben(form.get());
+        oben.setGeometry(form->Memo1->geometry());
+        oben.setPlainText(text);
+        oben.show();
+        QVERIFY2(oben.grab().toImage() != form->Memo1->grab().toImage(),
+                 "die Auflistung passt ganz ins Memo: der Test zeigt kein Rollen");
+
+        // The user goes back to the top; the next listing is in view again.
+        QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+        Anzeigen();
+        QVERIFY2(ZeigtText(form->Memo1, text + text),
+                 "nach dem zweiten „Anzeigen“ zeigt das Memo nicht das Ende der Auflistung");
+    }
+
+    // Past a word of a thousand characters the memo breaks lines anywhere
+    // (Qt's wrapping at word boundaries takes minutes on such words). Seen in
+    // the first line on screen: at word boundaries "kurz " stands alone, as
+    // the long word does not fit after it; broken anywhere, the long word
+    // starts right after it.
+    void langesWortUeberallUmbrechen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("eingefuegt");  // pasted with Ctrl+V, else listed
+        QTest::addColumn<bool>("ueberall");
+        const QString kurz = "kurz ";
+        QTest::newRow("1000_zeichen") << kurz + QString(1000, 'x') << false << false;
+        QTest::newRow("1001_zeichen") << kurz + QString(1001, 'x') << false << true;
+        QTest::newRow("zweimal_600") << kurz + QString(600, 'x') + ' ' + QString(600, 'x') << false << false;
+        QTest::newRow("eingefuegt_1000") << kurz + QString(1000, 'x') << true << false;
+        QTest::newRow("eingefuegt_1001") << kurz + QString(1001, 'x') << true << true;
+    }
+    void langesWortUeberallUmbrechen() {
+        QFETCH(QString, text);
+        QFETCH(bool, eingefuegt);
+        QFETCH(bool, ueberall);
+        TMemo* memo = form->Memo1;
+        if (eingefuegt) {
+            memo->setFocus();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            memo->Lines.Add(text.toStdString());
+        }
+        QCOMPARE(memo->document()->firstBlock().text(), text);
+        (void)memo->grab();  // drawn, so laid out as on screen
+        const QTextLayout* layout = memo->document()->firstBlock().layout();
+        QVERIFY(layout->lineCount() > 1);
+        const QString ersteZeile = text.left(layout->lineAt(0).textLength());
+        if (ueberall)
+            QVERIFY2(ersteZeile.size() > 5, qPrintable("erste Zeile: '" + ersteZeile + "', erwartet mit dem langen Wort"));
+        else
+            QVERIFY2(ersteZeile == "kurz ", qPrintable("erste Zeile: '" + ersteZeile + "', erwartet 'kurz ' allein"));
     }
 
     // Lines added by a handler are part of the memo's text at once, for Qt's
@@ -428,6 +500,155 @@ private slots:
             QVERIFY(a);
             QCOMPARE(a->text(QAccessible::Name), name);
         }
+    }
+
+    // What a screen reader meets: each control's role, name and actions.
+    void bildschirmleserRollenUndNamen_data() {
+        QTest::addColumn<QString>("objekt");
+        QTest::addColumn<int>("rolle");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("aktionen");  // that the control must offer
+        QTest::newRow("Form1") << "Form1" << int(QAccessible::Window) << "Form1" << QStringList{};
+        QTest::newRow("Button1") << "Button1" << int(QAccessible::Button) << "Eintragen"
+                                 << QStringList{QAccessibleActionInterface::pressAction()};
+        QTest::newRow("Button2") << "Button2" << int(QAccessible::Button) << "Anzeigen"
+                                 << QStringList{QAccessibleActionInterface::pressAction()};
+        QTest::newRow("Edit1") << "Edit1" << int(QAccessible::EditableText) << "Name:" << QStringList{};
+        QTest::newRow("Edit2") << "Edit2" << int(QAccessible::EditableText) << "Vorname :" << QStringList{};
+        QTest::newRow("Edit3") << "Edit3" << int(QAccessible::EditableText) << "Alter :" << QStringList{};
+        QTest::newRow("Memo1") << "Memo1" << int(QAccessible::EditableText) << "Kartenliste" << QStringList{};
+    }
+    void bildschirmleserRollenUndNamen() {
+        QFETCH(QString, objekt);
+        QFETCH(int, rolle);
+        QFETCH(QString, name);
+        QFETCH(QStringList, aktionen);
+        QWidget* w = objekt == "Form1" ? form.get() : form->findChild<QWidget*>(objekt);
+        QVERIFY(w);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        QVERIFY2(a->role() == QAccessible::Role(rolle), qPrintable(QString("Rolle %1").arg(int(a->role()))));
+        QCOMPARE(a->text(QAccessible::Name), name);
+        const QStringList angeboten = a->actionInterface() ? a->actionInterface()->actionNames() : QStringList{};
+        for (const QString& aktion : aktionen)
+            QVERIFY2(angeboten.contains(aktion), qPrintable(objekt + " bietet " + aktion + " nicht an"));
+        if (a->role() == QAccessible::EditableText) {
+            QVERIFY2(a->textInterface() && a->editableTextInterface(), "ohne Text-Schnittstellen");
+            QVERIFY(a->state().editable);
+            QCOMPARE(bool(a->state().multiLine), objekt == "Memo1");
+        }
+    }
+
+    // While the error box is open, nothing a screen reader does through the
+    // window's controls changes them; once it is closed, each of the same
+    // requests does. Each way in is tried on its own, from the same start.
+    void bildschirmleserHinterDerFehlerbox() {
+        for (int i = 0; i < 10; ++i) Eintragen("Meier", "Jan", "40");
+        Anzeigen();  // the memo now scrolls: its scroll bar has a range
+        QScrollBar* balken = form->Memo1->verticalScrollBar();
+        QVERIFY(balken->maximum() > 0);
+        const auto zugang = [](QObject* o) { return QAccessible::queryAccessibleInterface(o); };
+        const QString press = QAccessibleActionInterface::pressAction();
+        const QString fokus = QAccessibleActionInterface::setFocusAction();
+        const std::vector<std::pair<const char*, std::function<void()>>> wege = {
+            {"Anzeigen Press", [&] { zugang(form->Button2)->actionInterface()->doAction(press); }},
+            {"Name setText(Value)", [&] { zugang(form->Edit1)->setText(QAccessible::Value, "Bauer"); }},
+            {"Name Fokus", [&] { zugang(form->Edit1)->actionInterface()->doAction(fokus); }},
+            {"Name setSelection", [&] { zugang(form->Edit1)->textInterface()->setSelection(0, 0, 2); }},
+            {"Name addSelection", [&] { zugang(form->Edit1)->textInterface()->addSelection(1, 3); }},
+            {"Name setCursorPosition", [&] { zugang(form->Edit1)->textInterface()->setCursorPosition(1); }},
+            {"Name scrollToSubstring", [&] { zugang(form->Edit1)->textInterface()->scrollToSubstring(0, 1); }},
+            {"Name insertText", [&] { zugang(form->Edit1)->editableTextInterface()->insertText(0, "Zu"); }},
+            {"Name deleteText", [&] { zugang(form->Edit1)->editableTextInterface()->deleteText(0, 2); }},
+            {"Name replaceText", [&] { zugang(form->Edit1)->editableTextInterface()->replaceText(0, 2, "Xy"); }},
+            {"Memo setText(Value)", [&] { zugang(form->Memo1)->setText(QAccessible::Value, "weg"); }},
+            {"Memo setSelection", [&] { zugang(form->Memo1)->textInterface()->setSelection(0, 0, 3); }},
+            {"Memo setCursorPosition", [&] { zugang(form->Memo1)->textInterface()->setCursorPosition(1); }},
+            {"Memo scrollToSubstring", [&] { zugang(form->Memo1)->textInterface()->scrollToSubstring(0, 1); }},
+            {"Memo insertText", [&] { zugang(form->Memo1)->editableTextInterface()->insertText(0, "davor"); }},
+            {"Memo deleteText", [&] { zugang(form->Memo1)->editableTextInterface()->deleteText(0, 2); }},
+            {"Memo replaceText", [&] { zugang(form->Memo1)->editableTextInterface()->replaceText(0, 2, "Xy"); }},
+            {"Rollbalken setCurrentValue", [&] { zugang(balken)->valueInterface()->setCurrentValue(0); }},
+        };
+        // Where every request starts: the name box filled, carets at the
+        // end, the memo holding the listing, at its end.
+        const QString liste = form->Memo1->toPlainText();
+        const auto grundstellung = [&] {
+            if (form->Memo1->toPlainText() != liste) form->Memo1->setPlainText(liste);
+            form->Edit1->setText("Meier");
+            form->Edit1->end(false);
+            form->Memo1->moveCursor(QTextCursor::End);
+        };
+        const auto zustand = [&] {
+            QStringList z{form->focusWidget() ? form->focusWidget()->objectName() : "", QString::number(Kette().size())};
+            for (QLineEdit* e : {static_cast<QLineEdit*>(form->Edit1), static_cast<QLineEdit*>(form->Edit2),
+                                 static_cast<QLineEdit*>(form->Edit3)})
+                z << e->text() << QString::number(e->cursorPosition()) << e->selectedText();
+            const QTextCursor c = form->Memo1->textCursor();
+            z << form->Memo1->toPlainText() << QString::number(c.position()) << QString::number(c.anchor())
+              << QString::number(balken->value());
+            return z;
+        };
+
+        Application->SetzeFehlerAnzeiger({});
+        QStringList wirkten;
+        bool offen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<TFehlerBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            offen = true;
+            for (const auto& [name, weg] : wege) {
+                grundstellung();
+                const QStringList vorher = zustand();
+                weg();
+                if (zustand() != vorher) wirkten << name;
+            }
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        // Closes whatever is still open if the look above went wrong.
+        QTimer notbremse;
+        connect(&notbremse, &QTimer::timeout, this, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        notbremse.start(5000);
+        Eintragen("Meier", "Jan", "4x");
+        notbremse.stop();
+        QVERIFY2(offen, "die Fehlerbox erscheint nicht");
+        QVERIFY2(wirkten.isEmpty(), qPrintable("hinter der Fehlerbox wirkten: " + wirkten.join(", ")));
+
+        for (const auto& [name, weg] : wege) {
+            grundstellung();
+            const QStringList vorher = zustand();
+            weg();
+            QVERIFY2(zustand() != vorher, qPrintable(QString(name) + " wirkt auch ohne Fehlerbox nicht"));
+        }
+    }
+
+    // A Press that fails is answered before its error box opens; until the box
+    // is up, the window takes nothing: no key, no click, no request.
+    void nichtsVorDerFehlerbox() {
+        Tippen(form->Edit1, "Meier");
+        Tippen(form->Edit3, "4x");
+        QAccessibleInterface* eintragen = QAccessible::queryAccessibleInterface(form->Button1);
+        eintragen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY2(gezeigt.empty(), "die Fehlerbox kam, bevor der Press beantwortet war");
+
+        QTest::keyClick(form->Edit1, Qt::Key_Z);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QAccessible::queryAccessibleInterface(form->Edit3)->setText(QAccessible::Value, "5");
+        QAccessible::queryAccessibleInterface(form->Button2)
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(gezeigt.size(), 1u);
+        QCOMPARE(gezeigt.front().text, QString("'4x' ist kein gültiger Integerwert."));
+        QCOMPARE(form->Edit1->text(), QString("Meier"));
+        QCOMPARE(form->Edit3->text(), QString("4x"));
+        QVERIFY2(form->Memo1->toPlainText().isEmpty(), "vor der Fehlerbox wurde angezeigt");
+        QVERIFY(Kette().empty());
+
+        // Then the window takes input again.
+        QTest::keyClick(form->Edit1, Qt::Key_Z);
+        QCOMPARE(form->Edit1->text(), QString("Meierz"));
     }
 
     // Run with QT_SCALE_FACTOR=2: the whole window doubles, every control in

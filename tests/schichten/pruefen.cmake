@@ -1,0 +1,30 @@
+# Builds each case's target: an allowed include must build, a forbidden one
+# must fail because the compiler does not find the header, nothing else.
+# cmake -DBAU=<build folder> -DFAELLE="ziel|erlaubt/verboten|header;..." -P pruefen.cmake
+set(fehler "")
+foreach(fall ${FAELLE})
+  string(REPLACE "|" ";" teile "${fall}")
+  list(GET teile 0 ziel)
+  list(GET teile 1 erwartung)
+  list(GET teile 2 kopf)
+  # In English, the one language the message is matched in.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${CMAKE_COMMAND} --build ${BAU} --target ${ziel}
+                  RESULT_VARIABLE ergebnis OUTPUT_VARIABLE ausgabe ERROR_VARIABLE ausgabe)
+  string(REGEX REPLACE "([][+.*()^$?\\\\])" "\\\\\\1" kopf_muster "${kopf}")
+  if(erwartung STREQUAL "erlaubt")
+    if(NOT ergebnis EQUAL 0)
+      string(APPEND fehler "${ziel}: ${kopf} muss sich einbinden lassen, der Bau scheiterte:\n${ausgabe}\n")
+    else()
+      message(STATUS "${ziel}: ${kopf} erlaubt, gebaut")
+    endif()
+  elseif(ergebnis EQUAL 0)
+    string(APPEND fehler "${ziel}: ${kopf} darf sich nicht einbinden lassen, wurde aber gebaut\n")
+  elseif(NOT ausgabe MATCHES "${kopf_muster}: No such file|'${kopf_muster}' file not found")
+    string(APPEND fehler "${ziel}: der Bau scheiterte, aber nicht daran, dass ${kopf} fehlt:\n${ausgabe}\n")
+  else()
+    message(STATUS "${ziel}: ${kopf} verboten, nicht gefunden")
+  endif()
+endforeach()
+if(fehler)
+  message(FATAL_ERROR "${fehler}")
+endif()
