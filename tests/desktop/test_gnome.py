@@ -133,19 +133,27 @@ class GnomeTest(unittest.TestCase):
         with open(self.protokoll_datei, encoding="utf-8", errors="replace") as f:
             return f.read()
 
-    def box_oeffnen(self):
+    def box_oeffnen(self, mittig=False):
         """Space on "Eintragen" (it has the focus at start) with no age: the
-        error box opens. Waits until it is shown over its window with the
-        keyboard, and returns the shell's view of it."""
+        error box opens. Waits until it is shown with the keyboard (and,
+        with mittig, over its window), and returns the shell's view of it."""
         taste("space")
 
         def geoeffnet():
-            box, haupt = fenster(BOX), fenster(HAUPT)
-            return box if box and box["fokus"] and box["sichtbar"] and mittig_ueber(box, haupt) else None
+            box = fenster(BOX)
+            return box if box and box["fokus"] and box["sichtbar"] and (
+                not mittig or mittig_ueber(box, fenster(HAUPT))) else None
         # A new window may be reported where mutter has not yet moved it (at
         # 0,0) for a moment: what counts is where it comes to stand.
-        return warten_auf(10, f"die Fehlerbox {BOX} erscheint mit der Tastatur mittig über dem Fenster {HAUPT}",
-                          geoeffnet)
+        return warten_auf(10, f"die Fehlerbox {BOX} erscheint mit der Tastatur" +
+                          (f" mittig über dem Fenster {HAUPT}" if mittig else ""), geoeffnet)
+
+    def box_an_ihrem_platz(self, wann):
+        """Waits until the box is back over its window, shown, not maximized,
+        with the keyboard."""
+        warten_auf(10, f"die Fehlerbox steht {wann} mittig über dem Fenster {HAUPT}, sichtbar, mit der Tastatur",
+                   lambda: (lambda f: f and f["sichtbar"] and not f["maximiert"] and f["fokus"] and
+                            mittig_ueber(f, fenster(HAUPT)))(fenster(BOX)))
 
     def box_schliesst_mit(self, name):
         taste(name)
@@ -157,7 +165,7 @@ class GnomeTest(unittest.TestCase):
     def test_box_mittig_ueber_dem_fenster(self):
         """The box opens centred over the window it blocks, as GNOME's own
         dialogs do, and shows its title, its message and its button."""
-        box = self.box_oeffnen()
+        box = self.box_oeffnen(mittig=True)
         pruefe(not box["maximiert"], "die Fehlerbox ist maximiert")
         bild = os.path.join(self.ordner, "gnome-fehlerbox.png")
         bildschirmfoto(bild)
@@ -187,7 +195,7 @@ class GnomeTest(unittest.TestCase):
         """Qt's title bar draws minimize and maximize on the box too. Neither
         takes the box from its place over the window, and it keeps the
         keyboard: Escape closes it."""
-        platz = lage(self.box_oeffnen())
+        self.box_oeffnen()
         for knopf, anfrage in (("maximieren", "set_maximized"), ("minimieren", "set_minimized")):
             with self.subTest(knopf=knopf):
                 # Where the box is now: a button that failed before may
@@ -198,23 +206,17 @@ class GnomeTest(unittest.TestCase):
                 # The click reached Qt's title bar: the program asked the
                 # compositor for it.
                 warten_auf(10, f"der Knopf {knopf} sendet {anfrage}", lambda: anfrage in self.protokoll())
-                warten_auf(10, f"die Fehlerbox steht nach {knopf} wieder an ihrem Platz {platz}, sichtbar, "
-                       "mit der Tastatur",
-                       lambda: (lambda f: f and lage(f) == platz and f["sichtbar"] and not f["maximiert"] and
-                                f["fokus"])(fenster(BOX)))
+                self.box_an_ihrem_platz(f"nach {knopf}")
         self.box_schliesst_mit("Escape")
 
     def test_minimieren_laesst_das_fenster_nie_ohne_box(self):
         """Minimizing the box as GNOME offers it (Super+H) never leaves the
         window blocked without its box in sight: the box stays, or comes back
         with the keyboard as soon as the window is activated."""
-        box = self.box_oeffnen()
-        platz = lage(box)
+        self.box_oeffnen()
         taste("h", mit_super=True)
         shell(f"global.kartei.aktivieren({json.dumps(HAUPT)})")
-        warten_auf(10, "die Fehlerbox ist nach dem Minimieren und Aktivieren des Fensters sichtbar, "
-                   f"an ihrem Platz {platz}, mit der Tastatur",
-               lambda: (lambda f: f and f["sichtbar"] and lage(f) == platz and f["fokus"])(fenster(BOX)))
+        self.box_an_ihrem_platz("nach dem Minimieren und Aktivieren des Fensters")
         self.box_schliesst_mit("Return")
 
 
