@@ -128,7 +128,7 @@ const char* const kGtkFlaeche = "kartei_gtk_surface1";
 
 }  // namespace
 
-// UMGEHUNG(Qt 6.4, QWaylandXdgSurface; GNOME Shell 43 Wayland; desktop_gnome)
+// UMGEHUNG(Qt 6.4, QWaylandXdgSurface::QWaylandXdgSurface; Wayland (GNOME Shell 43); desktop_gnome_box_mittig_ueber_dem_fenster)
 // Qt tells a Wayland compositor of a modal box only its parent
 // (xdg_toplevel.set_parent); xdg-shell has no word for "modal". mutter 43
 // therefore treats the box as a normal window: it places it like any new one
