@@ -79,7 +79,7 @@ export KARTEI_SITZUNG
 # name of each started component, and its process, in start order
 gestartet=()
 declare -A pid_von=()
-befehl_pid=
+befehl_pid= befehl_gruppe=
 
 logs_zeigen() {
   local name
@@ -93,7 +93,12 @@ logs_zeigen() {
 
 beenden() {
   local pid i name
-  [[ -n $befehl_pid ]] && kill -TERM "$befehl_pid" 2>/dev/null
+  # The command's own process group: the command, if still running, and
+  # whatever it started and left behind.
+  if [[ -n $befehl_gruppe ]] && kill -TERM -- "-$befehl_gruppe" 2>/dev/null; then
+    warten 5 "der Befehl endet" eval "! kill -0 -- -$befehl_gruppe 2>/dev/null" 2>/dev/null ||
+      kill -KILL -- "-$befehl_gruppe" 2>/dev/null || true
+  fi
   for ((i = ${#gestartet[@]} - 1; i >= 0; i--)); do
     name=${gestartet[i]}
     pid=${pid_von[$name]}
@@ -225,7 +230,8 @@ starte_atspi() {
 starte_weston() {
   brauche weston weston weston
   local module=()
-  [[ -n ${KARTEI_WESTON_MODULE-} ]] && module=("--modules=$KARTEI_WESTON_MODULE")
+  # Weston looks for a relative name in its own module folder.
+  [[ -n ${KARTEI_WESTON_MODULE-} ]] && module=("--modules=$(readlink -f "$KARTEI_WESTON_MODULE")")
   # --use-pixman: without a renderer there is nothing to take a screenshot
   # of. --debug lets the test's helpers (weston-screenshooter, weston-debug)
   # in. --no-config keeps out any weston.ini of the machine.
@@ -233,7 +239,7 @@ starte_weston() {
     --width=1024 --height=768 --idle-time=0 --no-config --debug "${module[@]}"
   bereit_weston() {
     [[ -S $XDG_RUNTIME_DIR/wayland-kartei ]] &&
-      { [[ -z ${KARTEI_WESTON_MODULE-} ]] || grep -q 'tastatur: seat with keyboard' "$KARTEI_SITZUNG/weston.log"; }
+      { [[ -z ${KARTEI_WESTON_MODULE-} ]] || grep -q 'tastatur: Sitz mit Tastatur' "$KARTEI_SITZUNG/weston.log"; }
   }
   warten 20 "Weston nimmt Clients an" eval "bereit_weston || ! laeuft weston" || true
   laeuft weston && bereit_weston || gescheitert weston "nimmt keine Clients an"
@@ -323,10 +329,11 @@ done
 # ----------------------------------------------------------------- the command
 
 export -f warten
-# In the background, so that a TERM from CTest reaches the trap at once and
-# the command is ended with the components.
-"$@" &
-befehl_pid=$!
+# In the background, so that a TERM from CTest reaches the trap at once; in
+# a process group of its own, so that what it leaves running ends with the
+# session.
+setsid "$@" &
+befehl_pid=$! befehl_gruppe=$!
 status=0
 wait "$befehl_pid" || status=$?
 befehl_pid=

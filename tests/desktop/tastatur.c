@@ -44,7 +44,7 @@ struct tastatur {
 static void zeile(struct tastatur *t, const char *text) {
     unsigned code, gedrueckt;
     if (sscanf(text, "%u %u", &code, &gedrueckt) != 2) {
-        weston_log("tastatur: unreadable line '%s'\n", text);
+        weston_log("tastatur: unlesbare Zeile '%s'\n", text);
         return;
     }
     struct timespec jetzt;
@@ -90,7 +90,7 @@ WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, c
     (void)argv;
     const char *dir = getenv("XDG_RUNTIME_DIR");
     if (dir == NULL) {
-        weston_log("tastatur: XDG_RUNTIME_DIR is not set\n");
+        weston_log("tastatur: XDG_RUNTIME_DIR ist nicht gesetzt\n");
         return -1;
     }
     struct tastatur *t = calloc(1, sizeof *t);
@@ -112,7 +112,7 @@ WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, c
     }
     weston_seat_init(&t->seat, compositor, "default");
     if (weston_seat_init_keyboard(&t->seat, NULL) < 0) {
-        weston_log("tastatur: no keymap\n");
+        weston_log("tastatur: keine Tastaturbelegung\n");
         weston_seat_release(&t->seat);
         close(t->fd);
         free(t);
@@ -127,6 +127,6 @@ WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, c
                                      WL_EVENT_READABLE, lesbar, t);
     t->ende.notify = beenden;
     wl_signal_add(&compositor->destroy_signal, &t->ende);
-    weston_log("tastatur: seat with keyboard, keys from %s\n", t->pfad);
+    weston_log("tastatur: Sitz mit Tastatur, Tasten aus %s\n", t->pfad);
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The program as a screen reader meets it: the real executable on a desktop
-of its own (sitzung.sh --x11 --atspi), driven and read through AT-SPI with
+of its own (sitzung.sh --openbox --atspi), driven and read through AT-SPI with
 pyatspi, and where a real key matters, xdotool.
 
     test_atspi.py KARTEI [AtspiTest.test_FALL ...]
@@ -9,6 +9,7 @@ Each case starts a fresh program and ends it; CTest runs each case on its own
 (tests/desktop/CMakeLists.txt finds them here)."""
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -168,6 +169,14 @@ class Programm:
         return alarme
 
 
+def eigener_bus():
+    """A connection of its own to the accessibility bus, for calls that do
+    not wait for their answer."""
+    return Gio.DBusConnection.new_for_address_sync(
+        os.environ["AT_SPI_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+
+
 class AtspiTest(unittest.TestCase):
     """Each case on a fresh program."""
 
@@ -280,9 +289,7 @@ class AtspiTest(unittest.TestCase):
         for _ in range(2000):
             p.druecke(p.eintragen)
         p.setze(p.alter, "4x")
-        bus = Gio.DBusConnection.new_for_address_sync(
-            os.environ["AT_SPI_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        bus = eigener_bus()
         schleife = GLib.MainLoop()
         antworten = []
 
@@ -333,6 +340,51 @@ class AtspiTest(unittest.TestCase):
                 gelesen += text.getText(offset, bis)
                 offset = bis
             gleich(gelesen, inhalt, f"{o.name!r} Lauf für Lauf gelesen")
+
+    def test_keine_taste_vor_der_fehlerbox(self):
+        # A real key, typed on the keyboard while the program is busy (here:
+        # stopped), arrives together with a screen reader's Press that fails.
+        # If the Press comes first, the key must not reach the window before
+        # the box is up. The age box holds "4x" and has the keyboard; the key
+        # is BackSpace, which makes it "4". Which of the two the program reads
+        # first is up to it: the key first files a card and no box opens; the
+        # Press first opens the box, and then the age must still be "4x".
+        # Repeated until the Press came first often enough.
+        p = self.p
+        warten(20, "das Hauptfenster ist aktiv", lambda: p.fenster.getState().contains(pyatspi.STATE_ACTIVE))
+        bus = eigener_bus()
+        kontext = GLib.MainContext.default()
+        mit_box = 0
+        for runde in range(200):
+            p.setze(p.alter, "4x")
+            p.alter.queryComponent().grabFocus()
+            warten(20, "das Alter hat die Tastatur", lambda: p.alter.getState().contains(pyatspi.STATE_FOCUSED))
+            p.alter.queryText().setCaretOffset(2)
+            antwort = []
+            os.kill(p.prozess.pid, signal.SIGSTOP)
+            try:
+                bus.call(p.eintragen.app.bus_name, p.eintragen.path, "org.a11y.atspi.Action", "DoAction",
+                         GLib.Variant("(i)", (0,)), None, Gio.DBusCallFlags.NONE, 20000, None,
+                         lambda verbindung, ergebnis: antwort.append(verbindung.call_finish(ergebnis)))
+                bus.flush_sync(None)
+                subprocess.run(["xdotool", "key", "BackSpace"], check=True)
+            finally:
+                os.kill(p.prozess.pid, signal.SIGCONT)
+            warten(20, "der Press hat seine Antwort", lambda: kontext.iteration(False) or antwort)
+            # Asked after the Press was answered, the program answers once
+            # its box, if the Press failed, is up.
+            boxen = p.meldungen()
+            alter = p.text(p.alter)
+            if not boxen:
+                gleich(alter, "4", f"Alter ohne Meldung (Runde {runde})")
+                continue
+            gleich(alter, "4x", f"Alter hinter der Meldung (Runde {runde}): die Taste kam vor der Box im Fenster an")
+            p.druecke(finde(boxen[0], "push button", "OK"))
+            warten(20, "die Meldung schließt", lambda: not p.meldungen())
+            mit_box += 1
+            if mit_box == 8:
+                return
+        self.fail(f"in 200 Runden kam der Press nur {mit_box}-mal vor der Taste an")
 
 
 if __name__ == "__main__":

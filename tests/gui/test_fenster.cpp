@@ -100,8 +100,8 @@ private slots:
         QVERIFY(qAbs(QFontMetrics(form->font()).height() - 13) <= 2);
         // Qt's own boxes and menus keep the desktop's font.
         QVERIFY(QApplication::font().family() != QString("Tahoma"));
-        QCOMPARE(form->backgroundRole(), QPalette::Button);
-        QVERIFY(form->autoFillBackground());
+        // The window's face, where no control covers it, in the button colour.
+        QCOMPARE(form->grab().toImage().pixelColor(10, form->height() - 16), form->palette().color(QPalette::Button));
         QVERIFY(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() == 9);
 
         // Controls stay where they are when the window grows.
@@ -110,11 +110,38 @@ private slots:
         QCOMPARE(form->Memo1->geometry(), memo);
         QCOMPARE(form->Button2->geometry(), knopf);
 
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+    }
+
+    // As drawn: the memo wraps a long line at its width and shows no scroll
+    // bar, however much it holds. Text pixels below the first line come from
+    // the wrapped line; a scroll bar would fill the strip at its right edge
+    // beside the short lines.
+    void memoUmbruchOhneRollbalken() {
         TMemo* m = form->Memo1;
-        QVERIFY(m->toPlainText().isEmpty());
-        QCOMPARE(m->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(m->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QStringList zeilen{QStringList(40, "wort").join(' ')};
+        for (int i = 0; i < 60; ++i) zeilen << "z";
+        m->setPlainText(zeilen.join('\n'));
+        m->moveCursor(QTextCursor::Start);
+        QCoreApplication::processEvents();  // what the event loop shows next
+        const QImage bild = m->grab().toImage();
+        const QColor grund = m->palette().color(QPalette::Base);
+        const int rand = m->frameWidth();
+        const int zweiteZeile = rand + int(m->document()->documentMargin()) + QFontMetrics(m->font()).lineSpacing();
+        const auto dunkel = [&](int x, int y) { return qGray(bild.pixel(x, y)) < qGray(grund.rgb()) - 60; };
+        bool umbrochen = false;
+        for (int y = zweiteZeile + 2; y < zweiteZeile + QFontMetrics(m->font()).lineSpacing() && !umbrochen; ++y)
+            for (int x = m->width() / 2; x < m->width() - 20 && !umbrochen; ++x) umbrochen = dunkel(x, y);
+        QVERIFY2(umbrochen, "die lange Zeile läuft rechts aus dem Memo, statt umzubrechen");
+        // Below the wrapped line, where only the short lines stand.
+        QTextCursor zweiterAbsatz(m->document());
+        zweiterAbsatz.movePosition(QTextCursor::NextBlock);
+        const int kurzeZeilen = rand + m->cursorRect(zweiterAbsatz).top();
+        QVERIFY(kurzeZeilen > zweiteZeile && kurzeZeilen < m->height() / 2);
+        for (int y = kurzeZeilen; y < m->height() - rand; ++y)
+            for (int x = m->width() - rand - 12; x < m->width() - rand; ++x)
+                QVERIFY2(bild.pixelColor(x, y) == grund,
+                         qPrintable(QString("am rechten Rand des Memos (%1, %2) ist etwas zu sehen").arg(x).arg(y)));
     }
 
     void tastatur() {
