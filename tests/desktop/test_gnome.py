@@ -13,6 +13,7 @@ session (tests/desktop/CMakeLists.txt finds them here)."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -85,8 +86,12 @@ def taste(name, mit_super=False):
     shell(f"global.kartei.taste({json.dumps(name)}, {json.dumps(mit_super)})")
 
 
-def klick(x, y):
-    shell(f"global.kartei.klick({int(x)}, {int(y)})")
+def zeigen(x, y):
+    shell(f"global.kartei.zeigen({int(x)}, {int(y)})")
+
+
+def druecken():
+    shell("global.kartei.druecken()")
 
 
 def lage(f):
@@ -132,6 +137,17 @@ class GnomeTest(unittest.TestCase):
     def protokoll(self):
         with open(self.protokoll_datei, encoding="utf-8", errors="replace") as f:
             return f.read()
+
+    def klick(self, f, x, y):
+        """A click at the point x, y of window f, as a user makes it: the
+        pointer moved there, and once the program has seen it arrive there,
+        the button pressed and released."""
+        vorher = len(self.protokoll())
+        zeigen(f["x"] + x, f["y"] + y)
+        ort = re.compile(rf"wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, ){x}\.0+, {y}\.0+\)")
+        warten_auf(10, f"das Programm sieht den Zeiger bei {x}, {y} in {f['titel']}",
+                   lambda: ort.search(self.protokoll(), vorher))
+        druecken()
 
     def box_oeffnen(self, mittig=False):
         """Space on "Eintragen" (it has the focus at start) with no age: the
@@ -181,11 +197,11 @@ class GnomeTest(unittest.TestCase):
         box = self.box_oeffnen()
         haupt = fenster(HAUPT)
         # The window's lower left corner, on the form, outside the box.
-        punkt = (haupt["x"] + 12, haupt["y"] + haupt["hoehe"] - 12)
-        pruefe(not (box["x"] <= punkt[0] < box["x"] + box["breite"] and
-                    box["y"] <= punkt[1] < box["y"] + box["hoehe"]),
-               f"der Klickpunkt {punkt} liegt in der Fehlerbox {lage(box)}")
-        klick(*punkt)
+        x, y = 12, haupt["hoehe"] - 12
+        pruefe(not (box["x"] <= haupt["x"] + x < box["x"] + box["breite"] and
+                    box["y"] <= haupt["y"] + y < box["y"] + box["hoehe"]),
+               f"der Klickpunkt {x}, {y} des Fensters liegt in der Fehlerbox {lage(box)}")
+        self.klick(haupt, x, y)
         # The shell takes keys and clicks in the order they come: the
         # Return is handled after the click, wherever the click put the
         # keyboard.
@@ -202,7 +218,7 @@ class GnomeTest(unittest.TestCase):
                 # have moved it.
                 box = fenster(BOX)
                 pruefe(box and box["sichtbar"], f"vor {knopf}: keine Fehlerbox zu sehen")
-                klick(box["x"] + box["breite"] - KNOPF_VON_RECHTS[knopf], box["y"] + TITELLEISTE_MITTE)
+                self.klick(box, box["breite"] - KNOPF_VON_RECHTS[knopf], TITELLEISTE_MITTE)
                 # The click reached Qt's title bar: the program asked the
                 # compositor for it.
                 warten_auf(10, f"der Knopf {knopf} sendet {anfrage}", lambda: anfrage in self.protokoll())

@@ -62,12 +62,16 @@ const helfer = {
             tastatur.notify_keyval(t + 3, Clutter.KEY_Super_L, Clutter.KeyState.RELEASED);
         return true;
     },
-    // A click of the primary button at a point of the screen.
-    klick(x, y) {
+    // The pointer moved to a point of the screen.
+    zeigen(x, y) {
+        zeiger.notify_absolute_motion(zeit(), x, y);
+        return true;
+    },
+    // A click of the primary button where the pointer is.
+    druecken() {
         const t = zeit();
-        zeiger.notify_absolute_motion(t, x, y);
-        zeiger.notify_button(t + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
-        zeiger.notify_button(t + 2000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
+        zeiger.notify_button(t, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
+        zeiger.notify_button(t + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
         return true;
     },
     // What the overview or Alt+Tab do with a window the user picks.
