@@ -20,10 +20,17 @@ function zeit() {
 // "map") and its opening animation is over (GNOME Shell's window manager
 // holds a window in _mapping until then); only then has mutter moved a new
 // window to where it placed it.
+// The picture on screen also stands where mutter says the window is: a window
+// moved is drawn, and takes clicks, at its new place only once its client has
+// answered, and after a maximize or its undoing the shell slides it there
+// (_resizePending, _resizing) before it holds still.
 function gezeigt(w) {
     const a = w.get_compositor_private();
-    return a !== null && Boolean(a._karteiAbgebildet) && !Main.wm._mapping.has(a) && a.visible &&
-        a.opacity === 255 && a.scale_x === 1 && a.scale_y === 1;
+    const b = w.get_buffer_rect();
+    return a !== null && Boolean(a._karteiAbgebildet) && !Main.wm._mapping.has(a) &&
+        !Main.wm._resizePending.has(a) && !Main.wm._resizing.has(a) && a.visible &&
+        a.opacity === 255 && a.scale_x === 1 && a.scale_y === 1 &&
+        a.translation_x === 0 && a.translation_y === 0 && a.x === b.x && a.y === b.y;
 }
 
 function fenster(w) {
