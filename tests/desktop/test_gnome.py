@@ -17,6 +17,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
@@ -75,7 +76,8 @@ def warten_auf(sekunden, was, bedingung):
     try:
         return warten(sekunden, was, bedingung)
     except Zeitueberschreitung as fehler:
-        raise Fehlschlag(f"{fehler}\nzuletzt: Fokus {fokus()!r}, Fenster {shell('global.kartei.fenster()')}") from None
+        raise Fehlschlag(f"{fehler}\nzuletzt: Fokus {fokus()!r}, Fenster {shell('global.kartei.fenster()')}, "
+                         f"Eingabe {shell('global.kartei.eingabe()')}") from None
 
 
 def fokus():
@@ -141,12 +143,24 @@ class GnomeTest(unittest.TestCase):
     def klick(self, f, x, y):
         """A click at the point x, y of window f, as a user makes it: the
         pointer moved there, and once the program has seen it arrive there,
-        the button pressed and released."""
+        the button pressed and released. mutter finds the window under the
+        pointer in what it drew last; a window that has just come or moved
+        may not be found there yet, and the pointer goes unnoticed. As a user
+        would, the test moves it again (off by a pixel and back) every half
+        second until the program sees it."""
         vorher = len(self.protokoll())
-        zeigen(f["x"] + x, f["y"] + y)
         ort = re.compile(rf"wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, ){x}\.0+, {y}\.0+\)")
-        warten_auf(10, f"das Programm sieht den Zeiger bei {x}, {y} in {f['titel']}",
-                   lambda: ort.search(self.protokoll(), vorher))
+        zuletzt = [0.0]
+
+        def angekommen():
+            if ort.search(self.protokoll(), vorher):
+                return True
+            if time.monotonic() - zuletzt[0] >= 0.5:
+                zeigen(f["x"] + x + 1, f["y"] + y)
+                zeigen(f["x"] + x, f["y"] + y)
+                zuletzt[0] = time.monotonic()
+            return False
+        warten_auf(10, f"das Programm sieht den Zeiger bei {x}, {y} in {f['titel']}", angekommen)
         druecken()
 
     def box_oeffnen(self, mittig=False):
@@ -166,10 +180,11 @@ class GnomeTest(unittest.TestCase):
 
     def box_an_ihrem_platz(self, wann):
         """Waits until the box is back over its window, shown, not maximized,
-        with the keyboard."""
-        warten_auf(10, f"die Fehlerbox steht {wann} mittig über dem Fenster {HAUPT}, sichtbar, mit der Tastatur",
-                   lambda: (lambda f: f and f["sichtbar"] and not f["maximiert"] and f["fokus"] and
-                            mittig_ueber(f, fenster(HAUPT)))(fenster(BOX)))
+        with the keyboard; returns the shell's view of it."""
+        return warten_auf(10, f"die Fehlerbox steht {wann} mittig über dem Fenster {HAUPT}, sichtbar, "
+                          "mit der Tastatur",
+                          lambda: (lambda f: f if f and f["sichtbar"] and not f["maximiert"] and f["fokus"] and
+                                   mittig_ueber(f, fenster(HAUPT)) else None)(fenster(BOX)))
 
     def box_schliesst_mit(self, name):
         taste(name)
@@ -214,10 +229,10 @@ class GnomeTest(unittest.TestCase):
         self.box_oeffnen()
         for knopf, anfrage in (("maximieren", "set_maximized"), ("minimieren", "set_minimized")):
             with self.subTest(knopf=knopf):
-                # Where the box is now: a button that failed before may
-                # have moved it.
-                box = fenster(BOX)
-                pruefe(box and box["sichtbar"], f"vor {knopf}: keine Fehlerbox zu sehen")
+                # Where the box stands now, over its window: mutter may
+                # report a box that has just come or moved at a place it
+                # leaves again at once (its first one, 0,0, or the corner).
+                box = self.box_an_ihrem_platz(f"vor {knopf}")
                 self.klick(box, box["breite"] - KNOPF_VON_RECHTS[knopf], TITELLEISTE_MITTE)
                 # The click reached Qt's title bar: the program asked the
                 # compositor for it.

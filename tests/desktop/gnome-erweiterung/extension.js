@@ -54,6 +54,12 @@ const helfer = {
     fenster() {
         return global.display.list_all_windows().map(fenster);
     },
+    // What may keep input from the windows: the shell's own grabs, where the
+    // pointer is.
+    eingabe() {
+        const [x, y] = global.get_pointer();
+        return {modal: Main.modalCount, zeiger: [x, y], uebersicht: Main.overview.visible};
+    },
     fokus() {
         const w = global.display.focus_window;
         return w ? w.get_title() : null;
