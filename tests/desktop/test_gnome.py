@@ -140,27 +140,32 @@ class GnomeTest(unittest.TestCase):
         with open(self.protokoll_datei, encoding="utf-8", errors="replace") as f:
             return f.read()
 
-    def klick(self, f, x, y):
+    def klick(self, f, x, y, programm_sieht_es=True):
         """A click at the point x, y of window f, as a user makes it: the
-        pointer moved there, and once the program has seen it arrive there,
-        the button pressed and released. mutter finds the window under the
-        pointer in what it drew last; a window that has just come or moved
-        may not be found there yet, and the pointer goes unnoticed. As a user
+        pointer moved there, and once it has arrived, the button pressed and
+        released. Arrived means: the program has seen the pointer there, or,
+        for a window mutter keeps the pointer from (one that a modal box
+        blocks), the shell has it there. mutter finds the window under the
+        pointer in what it drew last; a window that has just come or moved may
+        not be found there yet, and the pointer goes unnoticed. As a user
         would, the test moves it again (off by a pixel and back) every half
-        second until the program sees it."""
+        second until it arrives."""
         vorher = len(self.protokoll())
         ort = re.compile(rf"wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, ){x}\.0+, {y}\.0+\)")
+        ziel = [f["x"] + x, f["y"] + y]
         zuletzt = [0.0]
 
         def angekommen():
-            if ort.search(self.protokoll(), vorher):
+            if programm_sieht_es and ort.search(self.protokoll(), vorher):
+                return True
+            if not programm_sieht_es and shell("global.kartei.eingabe()")["zeiger"] == ziel:
                 return True
             if time.monotonic() - zuletzt[0] >= 0.5:
-                zeigen(f["x"] + x + 1, f["y"] + y)
-                zeigen(f["x"] + x, f["y"] + y)
+                zeigen(ziel[0] + 1, ziel[1])
+                zeigen(ziel[0], ziel[1])
                 zuletzt[0] = time.monotonic()
             return False
-        warten_auf(10, f"das Programm sieht den Zeiger bei {x}, {y} in {f['titel']}", angekommen)
+        warten_auf(10, f"der Zeiger kommt bei {x}, {y} in {f['titel']} an", angekommen)
         druecken()
 
     def box_oeffnen(self, mittig=False):
@@ -216,7 +221,7 @@ class GnomeTest(unittest.TestCase):
         pruefe(not (box["x"] <= haupt["x"] + x < box["x"] + box["breite"] and
                     box["y"] <= haupt["y"] + y < box["y"] + box["hoehe"]),
                f"der Klickpunkt {x}, {y} des Fensters liegt in der Fehlerbox {lage(box)}")
-        self.klick(haupt, x, y)
+        self.klick(haupt, x, y, programm_sieht_es=False)
         # The shell takes keys and clicks in the order they come: the
         # Return is handled after the click, wherever the click put the
         # keyboard.
