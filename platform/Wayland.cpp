@@ -91,7 +91,7 @@ void WaylandModalNachvorn(const QWidget* blockiert) {
 void WaylandModalNachvorn(const QWidget*) {}
 #endif
 
-// UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_gnome)
+// UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_gnome_knoepfe_der_titelleiste_lassen_die_box_an_ihrem_platz)
 // Where the compositor leaves the title bar to the client (GNOME), Qt 6.4
 // draws maximize on it whatever the window's flags and size hints, and it
 // sends xdg_toplevel.set_maximized. mutter then puts the fixed-size box into
