@@ -66,10 +66,10 @@ void WaylandAbbauen(QWindow*) {}
 
 // UMGEHUNG(Qt 6.4, QWaylandXdgSurface::requestActivate; Wayland (KWin); desktop_kwin/tastaturNachKlick)
 // A click on the blocked window: KWin activates that window, and Qt, handling
-// the activation, sends its own requestActivate for it twice (once for the new
-// active window, once from QGuiApplication::focusObjectChanged); each asks for
-// an xdg-activation token from the main window's surface with the click's
-// serial. KWin holds one token at a time, and each request voids the one
+// the activation, sends its own requestActivate for it twice (from
+// QGuiApplication::focusObjectChanged, which QWaylandIntegration hooks, as the
+// focus moves into the window); each asks for an xdg-activation token from
+// the main window's surface with the click's serial. KWin holds one token at a time, and each request voids the one
 // before (XdgActivationV1Integration::requestToken). Asked for right away, on
 // WindowActivate, the box's token is the first of the three: the protocol log
 // shows get_activation_token for the box, then twice for the main window,
