@@ -119,7 +119,10 @@ void TFehlerBox::setVisible(bool sichtbar) {
     QMessageBox::setVisible(sichtbar);
     // Once Qt has made the box's surface and toplevel, before its first
     // frame: the compositor places the box when it first maps it.
-    if (sichtbar) ModalBeiMutterMelden(windowHandle());
+    if (sichtbar) {
+        ModalBeiMutterMelden(windowHandle());
+        WaylandNachKonfigurationNeuZeichnen(this);
+    }
 }
 
 void TFehlerBox::changeEvent(QEvent* e) {

@@ -112,3 +112,39 @@ bool WaylandZustandZuruecknehmen(QWidget* fenster) {
 #else
 bool WaylandZustandZuruecknehmen(QWidget*) { return false; }
 #endif
+
+// UMGEHUNG(Qt 6.4, QWaylandWindow::commit; Wayland (GNOME Shell); desktop_gnome_knoepfe_der_titelleiste_lassen_die_box_an_ihrem_platz)
+// A box taken back from maximized can stay in the screen's corner, not
+// maximized any more. mutter moves a window to the place of its new state only
+// with the frame that acknowledges that state (the surface's commit after
+// xdg_surface.ack_configure). When the configure arrives while the box's last
+// buffer is still the compositor's, Qt acknowledges it and, having nothing new
+// to paint for the expose that follows, flushes the same buffer again, which
+// QWaylandWindow::commit drops ("Buffer already committed, ignoring"): the
+// protocol log shows ack_configure, the decoration's damage_buffer, and no
+// attach or commit after it. Painting anew on each expose takes a free buffer
+// and commits it.
+#ifdef KARTEI_WAYLAND
+namespace {
+class TNeuZeichnen : public QObject {
+public:
+    explicit TNeuZeichnen(QWidget* fenster) : QObject(fenster), fenster_(fenster) { setObjectName(kName); }
+    static constexpr const char* kName = "kartei_neu_zeichnen";
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Expose) fenster_->update();
+        return false;
+    }
+
+private:
+    QWidget* fenster_;
+};
+}  // namespace
+
+void WaylandNachKonfigurationNeuZeichnen(QWidget* fenster) {
+    if (fenster == nullptr || fenster->windowHandle() == nullptr || !AufWayland()) return;
+    if (fenster->findChild<QObject*>(QLatin1String(TNeuZeichnen::kName), Qt::FindDirectChildrenOnly) != nullptr) return;
+    fenster->windowHandle()->installEventFilter(new TNeuZeichnen(fenster));
+}
+#else
+void WaylandNachKonfigurationNeuZeichnen(QWidget*) {}
+#endif

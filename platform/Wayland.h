@@ -20,3 +20,9 @@ void WaylandModalNachvorn(const QWidget* blockiert);
 // bar's button), so that it stays where it is. Returns false, doing nothing,
 // where this is not Wayland or nothing is to be undone.
 bool WaylandZustandZuruecknehmen(QWidget* fenster);
+
+// For a shown window: draws it anew each time the compositor has configured
+// it (a new state, a new size), so that the frame acknowledging that reaches
+// the compositor. Does nothing where this is not Wayland. See Wayland.cpp for
+// why.
+void WaylandNachKonfigurationNeuZeichnen(QWidget* fenster);

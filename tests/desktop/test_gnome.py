@@ -13,9 +13,11 @@ session (tests/desktop/CMakeLists.txt finds them here)."""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
@@ -74,7 +76,8 @@ def warten_auf(sekunden, was, bedingung):
     try:
         return warten(sekunden, was, bedingung)
     except Zeitueberschreitung as fehler:
-        raise Fehlschlag(f"{fehler}\nzuletzt: Fokus {fokus()!r}, Fenster {shell('global.kartei.fenster()')}") from None
+        raise Fehlschlag(f"{fehler}\nzuletzt: Fokus {fokus()!r}, Fenster {shell('global.kartei.fenster()')}, "
+                         f"Eingabe {shell('global.kartei.eingabe()')}") from None
 
 
 def fokus():
@@ -85,8 +88,12 @@ def taste(name, mit_super=False):
     shell(f"global.kartei.taste({json.dumps(name)}, {json.dumps(mit_super)})")
 
 
-def klick(x, y):
-    shell(f"global.kartei.klick({int(x)}, {int(y)})")
+def zeigen(x, y):
+    shell(f"global.kartei.zeigen({int(x)}, {int(y)})")
+
+
+def druecken():
+    shell("global.kartei.druecken()")
 
 
 def lage(f):
@@ -133,6 +140,29 @@ class GnomeTest(unittest.TestCase):
         with open(self.protokoll_datei, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def klick(self, f, x, y):
+        """A click at the point x, y of window f, as a user makes it: the
+        pointer moved there, and once the program has seen it arrive there,
+        the button pressed and released. mutter finds the window under the
+        pointer in what it drew last; a window that has just come or moved
+        may not be found there yet, and the pointer goes unnoticed. As a user
+        would, the test moves it again (off by a pixel and back) every half
+        second until the program sees it."""
+        vorher = len(self.protokoll())
+        ort = re.compile(rf"wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, ){x}\.0+, {y}\.0+\)")
+        zuletzt = [0.0]
+
+        def angekommen():
+            if ort.search(self.protokoll(), vorher):
+                return True
+            if time.monotonic() - zuletzt[0] >= 0.5:
+                zeigen(f["x"] + x + 1, f["y"] + y)
+                zeigen(f["x"] + x, f["y"] + y)
+                zuletzt[0] = time.monotonic()
+            return False
+        warten_auf(10, f"das Programm sieht den Zeiger bei {x}, {y} in {f['titel']}", angekommen)
+        druecken()
+
     def box_oeffnen(self, mittig=False):
         """Space on "Eintragen" (it has the focus at start) with no age: the
         error box opens. Waits until it is shown with the keyboard (and,
@@ -150,10 +180,11 @@ class GnomeTest(unittest.TestCase):
 
     def box_an_ihrem_platz(self, wann):
         """Waits until the box is back over its window, shown, not maximized,
-        with the keyboard."""
-        warten_auf(10, f"die Fehlerbox steht {wann} mittig über dem Fenster {HAUPT}, sichtbar, mit der Tastatur",
-                   lambda: (lambda f: f and f["sichtbar"] and not f["maximiert"] and f["fokus"] and
-                            mittig_ueber(f, fenster(HAUPT)))(fenster(BOX)))
+        with the keyboard; returns the shell's view of it."""
+        return warten_auf(10, f"die Fehlerbox steht {wann} mittig über dem Fenster {HAUPT}, sichtbar, "
+                          "mit der Tastatur",
+                          lambda: (lambda f: f if f and f["sichtbar"] and not f["maximiert"] and f["fokus"] and
+                                   mittig_ueber(f, fenster(HAUPT)) else None)(fenster(BOX)))
 
     def box_schliesst_mit(self, name):
         taste(name)
@@ -181,11 +212,11 @@ class GnomeTest(unittest.TestCase):
         box = self.box_oeffnen()
         haupt = fenster(HAUPT)
         # The window's lower left corner, on the form, outside the box.
-        punkt = (haupt["x"] + 12, haupt["y"] + haupt["hoehe"] - 12)
-        pruefe(not (box["x"] <= punkt[0] < box["x"] + box["breite"] and
-                    box["y"] <= punkt[1] < box["y"] + box["hoehe"]),
-               f"der Klickpunkt {punkt} liegt in der Fehlerbox {lage(box)}")
-        klick(*punkt)
+        x, y = 12, haupt["hoehe"] - 12
+        pruefe(not (box["x"] <= haupt["x"] + x < box["x"] + box["breite"] and
+                    box["y"] <= haupt["y"] + y < box["y"] + box["hoehe"]),
+               f"der Klickpunkt {x}, {y} des Fensters liegt in der Fehlerbox {lage(box)}")
+        self.klick(haupt, x, y)
         # The shell takes keys and clicks in the order they come: the
         # Return is handled after the click, wherever the click put the
         # keyboard.
@@ -198,11 +229,11 @@ class GnomeTest(unittest.TestCase):
         self.box_oeffnen()
         for knopf, anfrage in (("maximieren", "set_maximized"), ("minimieren", "set_minimized")):
             with self.subTest(knopf=knopf):
-                # Where the box is now: a button that failed before may
-                # have moved it.
-                box = fenster(BOX)
-                pruefe(box and box["sichtbar"], f"vor {knopf}: keine Fehlerbox zu sehen")
-                klick(box["x"] + box["breite"] - KNOPF_VON_RECHTS[knopf], box["y"] + TITELLEISTE_MITTE)
+                # Where the box stands now, over its window: mutter may
+                # report a box that has just come or moved at a place it
+                # leaves again at once (its first one, 0,0, or the corner).
+                box = self.box_an_ihrem_platz(f"vor {knopf}")
+                self.klick(box, box["breite"] - KNOPF_VON_RECHTS[knopf], TITELLEISTE_MITTE)
                 # The click reached Qt's title bar: the program asked the
                 # compositor for it.
                 warten_auf(10, f"der Knopf {knopf} sendet {anfrage}", lambda: anfrage in self.protokoll())

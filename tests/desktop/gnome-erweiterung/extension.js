@@ -20,10 +20,17 @@ function zeit() {
 // "map") and its opening animation is over (GNOME Shell's window manager
 // holds a window in _mapping until then); only then has mutter moved a new
 // window to where it placed it.
+// The picture on screen also stands where mutter says the window is: a window
+// moved is drawn, and takes clicks, at its new place only once its client has
+// answered, and after a maximize or its undoing the shell slides it there
+// (_resizePending, _resizing) before it holds still.
 function gezeigt(w) {
     const a = w.get_compositor_private();
-    return a !== null && Boolean(a._karteiAbgebildet) && !Main.wm._mapping.has(a) && a.visible &&
-        a.opacity === 255 && a.scale_x === 1 && a.scale_y === 1;
+    const b = w.get_buffer_rect();
+    return a !== null && Boolean(a._karteiAbgebildet) && !Main.wm._mapping.has(a) &&
+        !Main.wm._resizePending.has(a) && !Main.wm._resizing.has(a) && a.visible &&
+        a.opacity === 255 && a.scale_x === 1 && a.scale_y === 1 &&
+        a.translation_x === 0 && a.translation_y === 0 && a.x === b.x && a.y === b.y;
 }
 
 function fenster(w) {
@@ -47,6 +54,12 @@ const helfer = {
     fenster() {
         return global.display.list_all_windows().map(fenster);
     },
+    // What may keep input from the windows: the shell's own grabs, where the
+    // pointer is.
+    eingabe() {
+        const [x, y] = global.get_pointer();
+        return {modal: Main.modalCount, zeiger: [x, y], uebersicht: Main.overview.visible};
+    },
     fokus() {
         const w = global.display.focus_window;
         return w ? w.get_title() : null;
@@ -62,12 +75,16 @@ const helfer = {
             tastatur.notify_keyval(t + 3, Clutter.KEY_Super_L, Clutter.KeyState.RELEASED);
         return true;
     },
-    // A click of the primary button at a point of the screen.
-    klick(x, y) {
+    // The pointer moved to a point of the screen.
+    zeigen(x, y) {
+        zeiger.notify_absolute_motion(zeit(), x, y);
+        return true;
+    },
+    // A click of the primary button where the pointer is.
+    druecken() {
         const t = zeit();
-        zeiger.notify_absolute_motion(t, x, y);
-        zeiger.notify_button(t + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
-        zeiger.notify_button(t + 2000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
+        zeiger.notify_button(t, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.PRESSED);
+        zeiger.notify_button(t + 1000, Clutter.BUTTON_PRIMARY, Clutter.ButtonState.RELEASED);
         return true;
     },
     // What the overview or Alt+Tab do with a window the user picks.
