@@ -66,10 +66,10 @@ void WaylandAbbauen(QWindow*) {}
 
 // UMGEHUNG(Qt 6.4, QWaylandXdgSurface::requestActivate; Wayland (KWin); desktop_kwin/tastaturNachKlick)
 // A click on the blocked window: KWin activates that window, and Qt, handling
-// the activation, sends its own requestActivate for it twice (once for the new
-// active window, once from QGuiApplication::focusObjectChanged); each asks for
-// an xdg-activation token from the main window's surface with the click's
-// serial. KWin holds one token at a time, and each request voids the one
+// the activation, sends its own requestActivate for it twice (from
+// QGuiApplication::focusObjectChanged, which QWaylandIntegration hooks, as the
+// focus moves into the window); each asks for an xdg-activation token from
+// the main window's surface with the click's serial. KWin holds one token at a time, and each request voids the one
 // before (XdgActivationV1Integration::requestToken). Asked for right away, on
 // WindowActivate, the box's token is the first of the three: the protocol log
 // shows get_activation_token for the box, then twice for the main window,
@@ -91,7 +91,7 @@ void WaylandModalNachvorn(const QWidget* blockiert) {
 void WaylandModalNachvorn(const QWidget*) {}
 #endif
 
-// UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_gnome)
+// UMGEHUNG(Qt 6.4, QWaylandBradientDecoration; Wayland (Qt's own title bar); desktop_gnome_knoepfe_der_titelleiste_lassen_die_box_an_ihrem_platz)
 // Where the compositor leaves the title bar to the client (GNOME), Qt 6.4
 // draws maximize on it whatever the window's flags and size hints, and it
 // sends xdg_toplevel.set_maximized. mutter then puts the fixed-size box into

@@ -30,7 +30,8 @@
 # when the command ends, also when it fails or CTest ends the session. The
 # exit status is the command's. A component that does not start fails the
 # session with a message naming it, followed by its log; when the command
-# fails, every component's log is printed.
+# fails, every component's log is printed. The command runs in a process
+# group of its own: whatever it leaves running ends with the session.
 #
 # The bash function `warten` (tests/hilfe/warten.sh) is exported to the
 # command. QT_QPA_PLATFORM is left as it is: each test says which platform

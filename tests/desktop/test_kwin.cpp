@@ -276,6 +276,14 @@ class KWinTest : public QObject {
     // The program's Wayland protocol, kept in the build folder.
     static QString Protokolldatei() { return QDir(KARTEI_TEST_AUSGABE).filePath("kwin-protokoll.txt"); }
 
+    // The last lines the program wrote.
+    static QString Protokollschluss() {
+        QFile f(Protokolldatei());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QList<QByteArray> zeilen = f.readAll().split('\n');
+        return QString::fromUtf8(zeilen.mid(qMax(0, int(zeilen.size()) - 30)).join('\n'));
+    }
+
     QString ProtokollEnde() const {
         QFile f(Protokolldatei());
         if (!f.open(QIODevice::ReadOnly)) return {};
@@ -310,6 +318,17 @@ private slots:
         eingabe_->start(qEnvironmentVariable("KARTEI_KWIN_EINGABE"), QStringList());
         QVERIFY2(eingabe_->waitForStarted(10000) && Antwort("bereit"), "kwin_eingabe meldet sich nicht bei KWin an");
         ProgrammStarten();
+    }
+
+    // The program ran through the case (under AddressSanitizer, a fault ends
+    // it with its report in the protocol).
+    void cleanup() {
+        if (programm_ && programm_->state() != QProcess::Running) {
+            const QString ende = "Kartei hat sich während des Falls beendet (Status " +
+                                 QString::number(programm_->exitCode()) + "):\n" + Protokollschluss();
+            programm_.reset();
+            QFAIL(qPrintable(ende));
+        }
     }
 
     // Each case begins with the main window alone and active: after a case

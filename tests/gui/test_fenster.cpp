@@ -468,6 +468,16 @@ private slots:
         QCOMPARE(QString::fromStdString(Fehlertext(meldung.toStdString())), gezeigt);
     }
 
+    // Whatever a handler throws is shown: what is not a std::exception
+    // carries no message of its own.
+    void fehlerOhneMeldung() {
+        HandlerAusfuehren([] { throw 42; });
+        QCOMPARE(gezeigt.size(), 1u);
+        QCOMPARE(gezeigt.front().text, QString("Unbekannter Fehler."));
+        QCOMPARE(gezeigt.front().icon, QMessageBox::Critical);
+        QCOMPARE(gezeigt.front().knoepfe, QStringList{"OK"});
+    }
+
     void titel_data() {
         QTest::addColumn<QString>("pfad");
         QTest::addColumn<QString>("titel");
@@ -563,6 +573,26 @@ private slots:
             QVERIFY2(a->textInterface() && a->editableTextInterface(), "ohne Text-Schnittstellen");
             QVERIFY(a->state().editable);
             QCOMPARE(bool(a->state().multiLine), objekt == "Memo1");
+        }
+    }
+
+    // A screen reader reads what the window shows: the boxes' and the memo's
+    // text, as a value and through the text interface, whole and in pieces.
+    void bildschirmleserLiest() {
+        Eintragen("Zander", "Jörg", "57");
+        Anzeigen();
+        const QString liste = Karte("Zander", "Jörg", "57").join('\n') + '\n';
+        const std::vector<std::pair<QWidget*, QString>> felder = {
+            {form->Edit1, "Zander"}, {form->Edit2, "Jörg"}, {form->Edit3, "57"}, {form->Memo1, liste}};
+        for (const auto& [w, text] : felder) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a && a->textInterface());
+            const QString wer = w->objectName() + ": ";
+            QVERIFY2(a->text(QAccessible::Value) == text, qPrintable(wer + a->text(QAccessible::Value)));
+            QAccessibleTextInterface* t = a->textInterface();
+            QCOMPARE(t->characterCount(), int(text.size()));
+            QVERIFY2(t->text(0, t->characterCount()) == text, qPrintable(wer + t->text(0, t->characterCount())));
+            QVERIFY2(t->text(1, 3) == text.mid(1, 2), qPrintable(wer + t->text(1, 3)));
         }
     }
 

@@ -4,7 +4,8 @@
 #   warten SEKUNDEN "was erwartet wird" CMD ARGS...
 #
 # Runs CMD every tenth of a second until it succeeds, and returns 0 then. If it
-# has not succeeded within SEKUNDEN, it says so once in German and returns 1.
+# has not succeeded within SEKUNDEN (whole seconds), it says so once in German
+# and returns 1. CMD's own output is not shown.
 # A wait for the same thing that already timed out in this session (the same
 # text, noted in $KARTEI_SITZUNG) fails at once: a missing window costs its
 # bound once, not once for every step that would look at it.
