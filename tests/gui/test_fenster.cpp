@@ -437,7 +437,7 @@ private slots:
         QVERIFY(gefunden);
         QCOMPARE(text, QString("'<i>x</i>' ist kein gültiger Integerwert."));
         QCOMPARE(format, Qt::PlainText);
-        QVERIFY(auswaehlbar);
+        QVERIFY2(auswaehlbar, "der Text der Fehlerbox lässt sich nicht auswählen");
         QCOMPARE(zwischenablage, "---------------------------\n" + titel +
                                      "\n---------------------------\n'<i>x</i>' ist kein gültiger "
                                      "Integerwert.\n---------------------------\nOK   \n"
