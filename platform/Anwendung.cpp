@@ -17,6 +17,7 @@
 #include <utility>
 #include <new>
 
+#include "platform/GtkShell.h"
 #include "platform/Wayland.h"
 #include "platform/Zugang.h"
 
@@ -111,8 +112,23 @@ QString TFehlerBox::Kopiertext() const {
 void TFehlerBox::setVisible(bool sichtbar) {
     // Before Qt takes the box off the screen, so that the window it blocked
     // gets the keyboard back at once.
-    if (!sichtbar && isVisible()) WaylandAbbauen(windowHandle());
+    if (!sichtbar && isVisible()) {
+        ModalBeiMutterVergessen(windowHandle());
+        WaylandAbbauen(windowHandle());
+    }
     QMessageBox::setVisible(sichtbar);
+    // Once Qt has made the box's surface and toplevel, before its first
+    // frame: the compositor places the box when it first maps it.
+    if (sichtbar) {
+        ModalBeiMutterMelden(windowHandle());
+        WaylandNachKonfigurationNeuZeichnen(this);
+    }
+}
+
+void TFehlerBox::changeEvent(QEvent* e) {
+    QMessageBox::changeEvent(e);
+    // A box of fixed size stays where it was put, over its window.
+    if (e->type() == QEvent::WindowStateChange) WaylandZustandZuruecknehmen(this);
 }
 
 void TFehlerBox::keyPressEvent(QKeyEvent* e) {

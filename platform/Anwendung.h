@@ -28,6 +28,7 @@ public:
     void setVisible(bool sichtbar) override;
 
 protected:
+    void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

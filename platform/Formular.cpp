@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/Steuerelemente.h"
+#include "platform/Wayland.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void SchriftBereitstellen(const QString& familie) {
 // window blocks it: the blocked window then holds the keyboard and swallows
 // every key, and the box that waits for an answer gets none. Passing the
 // activation on to the modal window puts the keyboard where the user can
-// answer. Other platforms never activate a blocked window.
+// answer. On Wayland the compositor activates the clicked window itself
+// (see WaylandModalNachvorn); other platforms never activate a blocked window.
 void AktivierungAnDieModaleBoxGeben(const QWidget* blockiert) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     QWidget* modal = QApplication::activeModalWidget();
@@ -91,7 +93,10 @@ bool TForm::event(QEvent* e) {
             blockiert_ = false;
             break;
         case QEvent::WindowActivate:
-            if (blockiert_) AktivierungAnDieModaleBoxGeben(this);
+            if (blockiert_) {
+                AktivierungAnDieModaleBoxGeben(this);
+                WaylandModalNachvorn(this);
+            }
             break;
         default:
             break;

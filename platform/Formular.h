@@ -36,9 +36,9 @@ protected:
     // std::logic_error.
     void LayoutUebernehmen(const THandlerTabelle& handler);
 
-    // Keeps track of whether a modal window blocks this one; on X11, while one
-    // does, activating this one brings the modal window to the front with the
-    // keyboard instead (see Formular.cpp).
+    // Keeps track of whether a modal window blocks this one; on X11 and
+    // Wayland, while one does, activating this one brings the modal window to
+    // the front with the keyboard instead (see Formular.cpp and Wayland.cpp).
     bool event(QEvent* e) override;
 
 private:

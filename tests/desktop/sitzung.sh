@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own, built from real components:
 #
-#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--orca] -- COMMAND ARGS...
+#   sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--kwin] [--gnome] [--orca] -- COMMAND ARGS...
 #
 #   --x11      an X server (Xvfb, 1024x768); exports DISPLAY
 #   --openbox  the window manager openbox on it (implies --x11)
@@ -12,6 +12,17 @@
 #              and the scene graph); exports WAYLAND_DISPLAY. If
 #              KARTEI_WESTON_MODULE names a module (tastatur.so), Weston
 #              loads it and the session waits until it reports its seat.
+#   --kwin     KWin on Wayland (kwin_wayland --virtual, 1024x768, implies
+#              --dbus); exports WAYLAND_DISPLAY. Its screenshot interface is
+#              open to every client. If KARTEI_KWIN_EINGABE names a program,
+#              KWin grants it the fake-input protocol (pointer and keys as a
+#              user's). KARTEI_KWIN_DEKORATION=keine: KWin draws no title
+#              bars, so that Qt draws its own (as on GNOME).
+#   --gnome    a headless GNOME Shell on Wayland (1024x768) on a private
+#              system bus and the session bus (implies --dbus), with the
+#              test extension of gnome-erweiterung/ (Eval, screenshots,
+#              virtual keyboard and pointer); exports WAYLAND_DISPLAY and
+#              XDG_CURRENT_DESKTOP=GNOME, as a GNOME session has it
 #   --orca     the screen reader Orca (implies --x11 and --atspi); exports
 #              KARTEI_ORCA_PROTOKOLL, its log of what it says
 #
@@ -39,12 +50,12 @@ hier=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$hier/../hilfe/warten.sh"
 
 # The order in which components start; they end in reverse.
-reihenfolge=(xvfb openbox dbus atspi weston orca)
+reihenfolge=(xvfb openbox dbus atspi weston kwin gnome orca)
 
 melden() { echo "sitzung.sh: $*" >&2; }
 
 nutzung() {
-  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--orca] -- BEFEHL ARGUMENTE..."
+  melden "Aufruf: sitzung.sh [--x11] [--openbox] [--dbus] [--atspi] [--weston] [--kwin] [--gnome] [--orca] -- BEFEHL ARGUMENTE..."
   exit 2
 }
 
@@ -56,6 +67,8 @@ while (($#)); do
     --dbus) gewuenscht[dbus]=1 ;;
     --atspi) gewuenscht[atspi]=1 gewuenscht[dbus]=1 ;;
     --weston) gewuenscht[weston]=1 ;;
+    --kwin) gewuenscht[kwin]=1 gewuenscht[dbus]=1 ;;
+    --gnome) gewuenscht[gnome]=1 gewuenscht[dbus]=1 ;;
     --orca) gewuenscht[orca]=1 gewuenscht[xvfb]=1 gewuenscht[atspi]=1 gewuenscht[dbus]=1 ;;
     --) shift; break ;;
     *) melden "unbekannte Option: $1"; nutzung ;;
@@ -235,6 +248,82 @@ starte_weston() {
   warten 20 "Weston nimmt Clients an" eval "bereit_weston || ! laeuft weston" || true
   laeuft weston && bereit_weston || gescheitert weston "nimmt keine Clients an"
   export WAYLAND_DISPLAY=wayland-kartei
+}
+
+starte_kwin() {
+  brauche kwin_wayland kwin-wayland kwin
+  brauche dbus-send dbus-bin kwin
+  # The packaged binary carries a file capability (cap_sys_resource) that a
+  # container without it refuses to execute ("Operation not permitted"); a
+  # copy carries none and runs. KWin only does without what the capability
+  # gives (a higher limit of open files). The copy keeps the name: KWin's
+  # built-in platform plugin works only in a program called kwin_wayland.
+  mkdir -p "$KARTEI_SITZUNG/kwin"
+  cp "$(command -v kwin_wayland)" "$KARTEI_SITZUNG/kwin/kwin_wayland"
+  # KWin grants fake input to a program whose desktop entry, found by the
+  # program's path, lists the protocol; it reads the entries when it starts.
+  if [[ -n ${KARTEI_KWIN_EINGABE-} ]]; then
+    mkdir -p "$XDG_DATA_HOME/applications"
+    cat >"$XDG_DATA_HOME/applications/de.kartei.Eingabe.desktop" <<EINTRAG
+[Desktop Entry]
+Type=Application
+Name=Kartei-Testeingabe
+Exec=$KARTEI_KWIN_EINGABE
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+EINTRAG
+  fi
+  if [[ ${KARTEI_KWIN_DEKORATION-} == keine ]]; then
+    printf '[org.kde.kdecoration2]\nNoPlugin=true\n' >"$XDG_CONFIG_HOME/kwinrc"
+  fi
+  im_hintergrund kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$KARTEI_SITZUNG/kwin/kwin_wayland" --virtual \
+    --width 1024 --height 768 --socket wayland-kartei-kwin --no-lockscreen --no-global-shortcuts --no-kactivities
+  # Ready once clients can connect and its scripting answers on the bus
+  # (KWin takes its bus name before its interfaces are there).
+  bereit_kwin() {
+    [[ -S $XDG_RUNTIME_DIR/wayland-kartei-kwin ]] &&
+      dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.isScriptLoaded \
+        string:kartei-bereit
+  }
+  warten 30 "KWin nimmt Clients an" eval "bereit_kwin || ! laeuft kwin" || true
+  laeuft kwin && bereit_kwin >/dev/null 2>&1 || gescheitert kwin "nimmt keine Clients an"
+  export WAYLAND_DISPLAY=wayland-kartei-kwin
+}
+
+# The shell answers Eval once the test extension is on and start-up is over.
+gnome_bereit() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.gnome.Shell.Eval \
+    '!Main.layoutManager._startingUp && !Main.overview.visible && global.kartei !== undefined' 2>/dev/null |
+    grep -qF "(true, 'true')"
+}
+
+starte_gnome() {
+  brauche gnome-shell gnome-shell gnome
+  brauche gdbus libglib2.0-bin gnome
+  # A system bus of its own: the shell asks it for logind, accounts and
+  # network, finds none of them and goes on without.
+  sed -e 's/<type>session</<type>system</' -e "s|$XDG_RUNTIME_DIR/bus|$XDG_RUNTIME_DIR/systembus|" \
+    "$KARTEI_SITZUNG/dbus.conf" >"$KARTEI_SITZUNG/systembus.conf"
+  im_hintergrund systembus dbus-daemon --config-file="$KARTEI_SITZUNG/systembus.conf" --nofork --nopidfile \
+    --print-address=8 8>"$KARTEI_SITZUNG/systembus"
+  warten 20 "der Systembus meldet seine Adresse" eval "[[ -s $KARTEI_SITZUNG/systembus ]] || ! laeuft systembus" || true
+  [[ -s $KARTEI_SITZUNG/systembus ]] || gescheitert systembus "keine Adresse gemeldet"
+  export DBUS_SYSTEM_BUS_ADDRESS
+  DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$KARTEI_SITZUNG/systembus")
+  # The test extension, switched on in the shell's settings (a key file:
+  # no dconf service on this bus).
+  local uuid=kartei-test@kartei.example.org
+  mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions/$uuid" "$XDG_CONFIG_HOME/glib-2.0/settings"
+  cp "$hier/gnome-erweiterung/metadata.json" "$hier/gnome-erweiterung/extension.js" \
+    "$XDG_DATA_HOME/gnome-shell/extensions/$uuid/"
+  printf "[org/gnome/shell]\nenabled-extensions=['%s']\n" "$uuid" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+  # XDG_CURRENT_DESKTOP=GNOME: GNOME's own settings for its session apply
+  # (modal dialogs attached to their windows, as on every GNOME desktop).
+  im_hintergrund gnome env XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile \
+    gnome-shell --headless --wayland --no-x11 --virtual-monitor 1024x768 --wayland-display=wayland-kartei
+  warten 60 "GNOME Shell nimmt Clients an und antwortet" eval "gnome_bereit || ! laeuft gnome" || true
+  laeuft gnome && gnome_bereit || gescheitert gnome "nimmt keine Clients an oder antwortet nicht auf Eval"
+  export WAYLAND_DISPLAY=wayland-kartei XDG_CURRENT_DESKTOP=GNOME
 }
 
 # The screen reader. orca.log holds what Orca says: its debug output, one
