@@ -1,7 +1,7 @@
 # Benchmarks of the window; included from bench/CMakeLists.txt.
 add_executable(bench_listing bench_listing.cpp)
 target_link_libraries(bench_listing PRIVATE kartei_ui kartei_testhilfe Qt6::Test)
-kartei_warnings(bench_listing)
+kartei_warnungen(bench_listing)
 
 add_executable(start_kartei start_kartei.cpp)
 target_link_libraries(start_kartei PRIVATE kartei_ui Qt6::Test)
@@ -11,7 +11,7 @@ add_executable(bench_start bench_start.cpp)
 target_link_libraries(bench_start PRIVATE Qt6::Core)
 add_dependencies(bench_start start_kartei start_leer)
 foreach(t start_kartei start_leer bench_start)
-  kartei_warnings(${t})
+  kartei_warnungen(${t})
 endforeach()
 
 if(BUILD_TESTING)

@@ -74,7 +74,7 @@ QIcon Programmsymbol() {
     return symbol;
 }
 
-// UMGEHUNG(Qt 6.4, QMessageBox::setWindowModality; Wayland; desktop_wayland/titelleiste)
+// UMGEHUNG(Qt 6.4, QMessageBox::setWindowModality; Wayland; desktop_wayland/titelleiste_mit_titel)
 // QMessageBox::setWindowModality turns a window-modal box into a Qt::Sheet on
 // every platform, and a sheet is a macOS notion that Qt's Wayland plugin
 // draws no title bar for: the error box would have no title and nothing to

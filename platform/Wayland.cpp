@@ -26,7 +26,7 @@ void SpaeterAktivieren(QWidget* fenster) {
 }  // namespace
 #endif
 
-// UMGEHUNG(Qt 6.4, QWaylandWindow::reset; Wayland; desktop_wayland/tastaturGleichZurueck)
+// UMGEHUNG(Qt 6.4, QWaylandWindow::reset; Wayland; desktop_wayland/tastatur_gleich_zurueck)
 // Hiding a window, Qt 6.4 destroys its xdg_toplevel and wl_surface while the
 // surface still shows content (QWaylandWindow::reset). Weston's desktop shell
 // then fades the closed window out and holds the surface until the fade has

@@ -252,7 +252,7 @@ public:
         edit()->setCursorPosition(bis);
         edit()->setCursorPosition(von);
     }
-    // UMGEHUNG(Qt 6.4, QAccessibleLineEdit::attributes; alle; desktop_atspi/textattribute)
+    // UMGEHUNG(Qt 6.4, QAccessibleLineEdit::attributes; alle; desktop_atspi_textattribute)
     // Qt's line edit reports a run of no characters here (start and end
     // both at the offset asked for), so a reader that walks the text run by
     // run loses characters; the whole text is one run.

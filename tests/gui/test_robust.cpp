@@ -162,19 +162,19 @@ private slots:
     }
 
     void hunderttausendKartenZweimalAngezeigt() {
-        constexpr int anzahl = 100000;
+        constexpr int kAnzahl = 100000;
         char name[16];
-        for (int i = anzahl - 1; i >= 0; --i) {
+        for (int i = kAnzahl - 1; i >= 0; --i) {
             std::snprintf(name, sizeof name, "N%06d", i);
             KarteEintragen(name, "V", "1");
         }
         Anzeigen();
         Anzeigen();
-        QCOMPARE(form->Memo1->Lines.Count(), 2 * 4 * anzahl);
+        QCOMPARE(form->Memo1->Lines.Count(), 2 * 4 * kAnzahl);
         QCOMPARE(form->Memo1->Lines[0], std::string("N000000"));
-        QCOMPARE(form->Memo1->Lines[4 * anzahl - 4], std::string("N099999"));
-        QCOMPARE(form->Memo1->Lines[4 * anzahl], std::string("N000000"));
-        QCOMPARE(form->Memo1->Lines[8 * anzahl - 1], std::string("***************"));
+        QCOMPARE(form->Memo1->Lines[4 * kAnzahl - 4], std::string("N099999"));
+        QCOMPARE(form->Memo1->Lines[4 * kAnzahl], std::string("N000000"));
+        QCOMPARE(form->Memo1->Lines[8 * kAnzahl - 1], std::string("***************"));
     }
 
     // Every allocation of one filing fails in turn: each time the box shows
