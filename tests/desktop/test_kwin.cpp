@@ -248,6 +248,17 @@ class KWinTest : public QObject {
 
     // "x" into the age box, then "Eintragen" clicked: the error box opens
     // and takes the keyboard.
+    // After a minimize: the box is back, active, where it was.
+    void BoxWiederDa(const QRect& rahmen) {
+        const TGewartet zurueck = Warten(5, "die minimierte Box ist wieder da und aktiv", [&] { return Aktiv("kartei"); });
+        const QString bericht = zurueck.meldung + "\nKWin: " + empfang_.ereignisse.join(", ") +
+                                "\nProtokoll des Programms (Ende):\n" + ProtokollEnde();
+        QVERIFY2(zurueck, qPrintable(bericht));
+        const auto wieder = Fenster("kartei");
+        QVERIFY(wieder);
+        QCOMPARE(wieder->rahmen, rahmen);
+    }
+
     void BoxOeffnen() {
         QVERIFY(Klick(ImHauptfenster({112, 186})));  // Alter
         QVERIFY(Taste(KEY_X));
@@ -427,13 +438,8 @@ private slots:
             QVERIFY(haupt);
             QVERIFY(Klick(haupt->inhalt.bottomLeft() + QPoint(8, -8)));
         }
-        const TGewartet zurueck = Warten(5, "die minimierte Box ist wieder da und aktiv", [&] { return Aktiv("kartei"); });
-        const QString bericht = zurueck.meldung + "\nKWin: " + empfang_.ereignisse.join(", ") +
-                                "\nProtokoll des Programms (Ende):\n" + ProtokollEnde();
-        QVERIFY2(zurueck, qPrintable(bericht));
-        const auto wieder = Fenster("kartei");
-        QVERIFY(wieder);
-        QCOMPARE(wieder->rahmen, box->rahmen);
+        BoxWiederDa(box->rahmen);
+        if (QTest::currentTestFailed()) return;
         SchliesstMit(KEY_ESC, "Escape, als die Box wieder da war");
     }
 
@@ -462,13 +468,8 @@ private slots:
         QVERIFY(Klick(maximieren.center()));
         QVERIFY(Klick(minimieren.center()));
         WARTEN(5, "KWin minimiert die Box", [&] { return empfang_.ereignisse.contains("minimiert kartei"); });
-        const TGewartet zurueck = Warten(5, "die minimierte Box ist wieder da und aktiv", [&] { return Aktiv("kartei"); });
-        const QString bericht = zurueck.meldung + "\nKWin: " + empfang_.ereignisse.join(", ") +
-                                "\nProtokoll des Programms (Ende):\n" + ProtokollEnde();
-        QVERIFY2(zurueck, qPrintable(bericht));
-        const auto danach = Fenster("kartei");
-        QVERIFY(danach);
-        QCOMPARE(danach->rahmen, box->rahmen);
+        BoxWiederDa(box->rahmen);
+        if (QTest::currentTestFailed()) return;
         // The maximize button shows the box as it is: not maximized.
         const QImage knopfDanach = Bild(maximieren);
         knopfDanach.save(QDir(KARTEI_TEST_AUSGABE).filePath("kwin-qt-knopf.png"));
