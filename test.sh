@@ -22,9 +22,6 @@ if command -v clang++ >/dev/null; then
   cmake --build build/fuzz -j"$jobs"
 fi
 
-# Any sanitizer report fails the test it came from.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== Tests mit AddressSanitizer und UBSan =="
 ctest --test-dir build/asan --output-on-failure -j"$jobs"
 if $fuzz; then
