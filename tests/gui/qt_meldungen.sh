@@ -3,6 +3,8 @@
 # would without the program in between: an unknown style given with -style
 # is reported there, and the window comes up all the same.
 set -u
+# shellcheck source=../hilfe/warten.sh
+source "$(dirname "$0")/../hilfe/warten.sh"
 kartei=$1
 lauf=$(mktemp -d)
 pid=
@@ -15,12 +17,10 @@ chmod 700 "$lauf"
 XDG_RUNTIME_DIR="$lauf" QT_QPA_PLATFORM=offscreen "$kartei" -style nichtda >"$lauf/aus" 2>"$lauf/err" </dev/null &
 pid=$!
 erwartet="invalid style override 'nichtda'"
-# Bounded: the line comes once Qt has started, well within this.
-for _ in $(seq 300); do
-  grep -qF "$erwartet" "$lauf/err" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+# Bounded: the line comes once Qt has started, well within this; a program
+# that ended has nothing more to say.
+warten 30 "Qts Meldung zum unbekannten Stil" \
+  eval "grep -qF \"\$erwartet\" \"\$lauf/err\" || ! kill -0 \$pid 2>/dev/null" || true
 fehler=0
 if ! grep -qF "$erwartet" "$lauf/err"; then
   echo "FEHLER: Qts Meldung zum unbekannten Stil fehlt auf stderr"; fehler=1
