@@ -5,9 +5,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <dlfcn.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client-protocol.h>
+
+#include "platform/WaylandAufrufe.h"
 #endif
 
 #ifdef KARTEI_WAYLAND
@@ -38,26 +39,15 @@ void SpaeterAktivieren(QWidget* fenster) {
 #ifdef KARTEI_WAYLAND
 void WaylandAbbauen(QWindow* fenster) {
     if (fenster == nullptr || fenster->handle() == nullptr) return;
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (!AufWayland()) return;
     QPlatformNativeInterface* nativ = QGuiApplication::platformNativeInterface();
     if (nativ == nullptr) return;
     auto* flaeche = static_cast<wl_proxy*>(nativ->nativeResourceForWindow("surface", fenster));
-    if (flaeche == nullptr) return;
-    // The Wayland client library is taken from Qt's Wayland plugin, which has
-    // it loaded here, rather than linked: linking it would cost every start,
-    // on X11 too, the time to load and relocate it.
-    void* bibliothek = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
-    if (bibliothek == nullptr) return;
-    using TMarshal = wl_proxy* (*)(wl_proxy*, uint32_t, const wl_interface*, uint32_t, uint32_t, ...);
-    using TVersion = uint32_t (*)(wl_proxy*);
-    const auto marshal = reinterpret_cast<TMarshal>(dlsym(bibliothek, "wl_proxy_marshal_flags"));
-    const auto version = reinterpret_cast<TVersion>(dlsym(bibliothek, "wl_proxy_get_version"));
-    if (marshal != nullptr && version != nullptr) {
-        // wl_surface.attach(no buffer, 0, 0), then wl_surface.commit
-        marshal(flaeche, WL_SURFACE_ATTACH, nullptr, version(flaeche), 0, nullptr, 0, 0);
-        marshal(flaeche, WL_SURFACE_COMMIT, nullptr, version(flaeche), 0);
-    }
-    dlclose(bibliothek);
+    const TWaylandAufrufe* wl = TWaylandAufrufe::Laden();
+    if (flaeche == nullptr || wl == nullptr) return;
+    // wl_surface.attach(no buffer, 0, 0), then wl_surface.commit
+    wl->marshal(flaeche, WL_SURFACE_ATTACH, nullptr, wl->version(flaeche), 0, nullptr, 0, 0);
+    wl->marshal(flaeche, WL_SURFACE_COMMIT, nullptr, wl->version(flaeche), 0);
 }
 #else
 // No Wayland where the program is not built for Linux.
