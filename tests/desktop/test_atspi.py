@@ -17,7 +17,7 @@ import unittest
 
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
                 os.environ.get("KARTEI_OBERFLAECHE", "")]
-from warten import warten  # noqa: E402
+from warten import beenden, warten  # noqa: E402
 import oberflaeche  # noqa: E402
 
 # The client is pointed at the session's accessibility bus directly; the
@@ -118,12 +118,7 @@ class Programm:
         self.memo = finde(self.fenster, "text", zustand=pyatspi.STATE_MULTI_LINE)
 
     def ende(self):
-        self.prozess.terminate()
-        try:
-            self.prozess.wait(20)
-        except subprocess.TimeoutExpired:
-            self.prozess.kill()
-            self.prozess.wait()
+        beenden(self.prozess)
 
     @staticmethod
     def text(o):

@@ -16,7 +16,7 @@ import unittest
 
 sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hilfe"),
                 os.environ.get("KARTEI_OBERFLAECHE", "")]
-from warten import warten  # noqa: E402
+from warten import beenden, warten  # noqa: E402
 import oberflaeche as o  # noqa: E402
 
 KARTEI = None  # from the command line
@@ -116,12 +116,7 @@ class OrcaTest(unittest.TestCase):
         self.sage(EINTRAGEN, stelle)
 
     def ende(self):
-        self.programm.terminate()
-        try:
-            self.programm.wait(20)
-        except subprocess.TimeoutExpired:
-            self.programm.kill()
-            self.programm.wait()
+        beenden(self.programm)
 
     def sage(self, text, ab):
         try:

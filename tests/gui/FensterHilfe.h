@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,21 @@ inline bool ZeigtText(TMemo* memo, const QString& text) {
     vergleich.ensureCursorVisible();
     return memo->grab().toImage() == vergleich.grab().toImage();
 }
+
+// Closes whatever modal window is still open after five seconds, so that a
+// test whose look at a real error box went wrong fails instead of hanging.
+class TNotbremse {
+public:
+    TNotbremse() {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        timer_.start(5000);
+    }
+
+private:
+    QTimer timer_;
+};
 
 inline QStringList Karte(const QString& name, const QString& vorname, const QString& alter) {
     return {name, vorname, alter, "***************"};

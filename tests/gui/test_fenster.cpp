@@ -425,14 +425,10 @@ private slots:
             zwischenablage = QGuiApplication::clipboard()->text();
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
-        // Closes whatever is still open if the look above went wrong.
-        QTimer notbremse;
-        connect(&notbremse, &QTimer::timeout, this, [] {
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-        });
-        notbremse.start(5000);
-        Eintragen("Meier", "Jan", "<i>x</i>");
-        notbremse.stop();
+        {
+            const TNotbremse notbremse;
+            Eintragen("Meier", "Jan", "<i>x</i>");
+        }
 
         QVERIFY(gefunden);
         QCOMPARE(text, QString("'<i>x</i>' ist kein gültiger Integerwert."));
@@ -662,14 +658,10 @@ private slots:
             }
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
-        // Closes whatever is still open if the look above went wrong.
-        QTimer notbremse;
-        connect(&notbremse, &QTimer::timeout, this, [] {
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-        });
-        notbremse.start(5000);
-        Eintragen("Meier", "Jan", "4x");
-        notbremse.stop();
+        {
+            const TNotbremse notbremse;
+            Eintragen("Meier", "Jan", "4x");
+        }
         QVERIFY2(offen, "die Fehlerbox erscheint nicht");
         QVERIFY2(wirkten.isEmpty(), qPrintable("hinter der Fehlerbox wirkten: " + wirkten.join(", ")));
 

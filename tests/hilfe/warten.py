@@ -3,6 +3,7 @@ shell tests and Warten() in tests/hilfe/Warten.h: poll a condition until it
 holds, and when it does not within its bound, say in German what was
 awaited."""
 
+import subprocess
 import time
 
 
@@ -31,3 +32,14 @@ def warten(sekunden, was, bedingung):
         time.sleep(0.05)
     _ausgeblieben.add(was)
     raise Zeitueberschreitung(f"Zeitüberschreitung nach {sekunden} s: {was}")
+
+
+def beenden(prozess, sekunden=20):
+    """Ends a program the test started: TERM, and KILL if it has not ended
+    within its bound."""
+    prozess.terminate()
+    try:
+        prozess.wait(sekunden)
+    except subprocess.TimeoutExpired:
+        prozess.kill()
+        prozess.wait()
